@@ -252,8 +252,13 @@ public:
             return;
         }
         file_.close();
-        buffer_.clear();
-        buffer_.shrink_to_fit();
+        // The buffer is kept for the second pass: its pages are already the process's, and
+        // a fresh one costs a page fault per 4 KiB, more than reading it. Only one grown for
+        // a long line is let go.
+        if (capacity_ > 2 * kPiece) {
+            buffer_.reset();
+            capacity_ = 0;
+        }
         data_ = {};
         pos_ = 0;
         dropped_ = 0;
@@ -261,7 +266,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+    // Small enough to stay in the cache and cost few first touches in a fresh process; the
+    // read calls it takes are still few (800 for 200 MB).
+    static constexpr std::size_t kPiece = std::size_t{256} << 10;
 
     void Open() {
         file_.open(path_, std::ios::binary);
@@ -295,17 +302,32 @@ private:
         // What was consumed goes; the rest moves to the front.
         const std::size_t kept = data_.size() - pos_;
         if (pos_ > 0) {
-            std::memmove(buffer_.data(), buffer_.data() + pos_, kept);
+            std::memmove(buffer_.get(), buffer_.get() + pos_, kept);
             dropped_ += pos_;
             pos_ = 0;
         }
-        if (buffer_.size() < kept + kPiece) buffer_.resize(kept + kPiece);
-        file_.read(buffer_.data() + kept, static_cast<std::streamsize>(buffer_.size() - kept));
+        if (kept == capacity_) Grow(kept);
+        file_.read(buffer_.get() + kept, static_cast<std::streamsize>(capacity_ - kept));
         const auto got = static_cast<std::size_t>(file_.gcount());
         if (file_.bad()) throw DxfError(source_, 0, "cannot read the file");
-        data_ = std::string_view(buffer_.data(), kept + got);
+        data_ = std::string_view(buffer_.get(), kept + got);
         if (dropped_ + data_.size() > maxBytes_) OverLimit(0);
         return got > 0;
+    }
+
+    // The first buffer holds a piece, or the whole of a file smaller than that (and a byte
+    // more, to see its end); one filled by a single line doubles.
+    void Grow(std::size_t kept) {
+        std::size_t want = 2 * capacity_;
+        if (capacity_ == 0) {
+            want = kPiece;
+            if (size_ > 0 && BytesLeft() < kPiece) want = static_cast<std::size_t>(BytesLeft()) + 1;
+        }
+        // Not zero-filled: no byte is looked at before it is read into.
+        auto grown = std::unique_ptr<char[]>(new char[want]);
+        if (kept > 0) std::memcpy(grown.get(), buffer_.get(), kept);
+        buffer_ = std::move(grown);
+        capacity_ = want;
     }
 
     bool fromFile_ = false;
@@ -313,7 +335,8 @@ private:
     std::string source_;
     std::uint64_t maxBytes_ = kDefaultMaxFileBytes;
     std::ifstream file_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     std::string_view data_;      // the window
     std::size_t pos_ = 0;        // in the window
     std::uint64_t dropped_ = 0;  // bytes of the input before the window
