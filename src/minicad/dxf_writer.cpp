@@ -425,8 +425,13 @@ private:
         }
         for (const Block& b : d_.blocks)
             for (const Entity& e : b.entities) visit(e);
-        for (const Layer* l : names_.layers)
+        // Layers come in long runs of one linetype: only a change is looked up.
+        const std::string* last = nullptr;
+        for (const Layer* l : names_.layers) {
+            if (last && *last == l->linetype) continue;
+            last = &l->linetype;
             names_.AddLinetype(l->linetype.empty() ? "Continuous" : l->linetype);
+        }
     }
 
     void AddExtents(const Entity& e) {
