@@ -144,17 +144,17 @@ public:
     // Whether the groups are to be cut by a second thread; decided before the first group.
     void Ahead(bool ahead) { ahead_ = ahead; }
 
-    // The next group; false at the end. Throws what lexing threw, at the group where it did.
-    bool Next(Group& g) {
+    // The next group, valid until the next call; null at the end. Throws what lexing threw, at
+    // the group where it did.
+    const Group* Next() {
         while (next_ == end_) {
             if (current_->last) {
                 if (current_->error) std::rethrow_exception(current_->error);
-                return false;
+                return nullptr;
             }
             Advance();
         }
-        g = *next_++;
-        return true;
+        return next_++;
     }
 
     [[nodiscard]] const std::string& Source() const { return lexer_.Source(); }
@@ -194,11 +194,16 @@ private:
     // The one step both ways share: up to most groups from the lexer into the store.
     void Fill(Batch& batch, std::size_t most) noexcept {
         batch.groups.clear();
+        bool unfinished = false;  // the batch's last group is being lexed
         try {
             batch.groups.reserve(most);
-            Group g;
             while (batch.groups.size() < most) {
+                // Lexed in its place: a group is copied once less on its way to the reader.
+                Group& g = batch.groups.emplace_back();
+                unfinished = true;
                 if (!lexer_.Next(g)) {
+                    batch.groups.pop_back();
+                    unfinished = false;
                     batch.last = true;
                     break;
                 }
@@ -208,9 +213,10 @@ private:
                     throw DxfError(lexer_.Source(), g.line,
                                    "the file is too large (over 4 GB of values)");
                 }
-                batch.groups.push_back(g);
+                unfinished = false;
             }
         } catch (...) {
+            if (unfinished) batch.groups.pop_back();
             batch.error = std::current_exception();
             batch.last = true;
         }
@@ -431,14 +437,14 @@ private:
     bool Fetch() const {
         while (pos_ >= window_.End()) {
             if (ended_) return false;
-            Group g;
-            if (!feed_.Next(g)) {
+            const Group* g = feed_.Next();
+            if (!g) {
                 ended_ = true;
                 return false;
             }
-            NoteHandle(g);
-            lastLine_ = g.line;
-            window_.PushBack(g);
+            NoteHandle(*g);
+            lastLine_ = g->line;
+            window_.PushBack(*g);
         }
         return true;
     }
