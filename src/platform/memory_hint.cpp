@@ -1,23 +1,12 @@
 #include "platform/memory_hint.h"
 
 #include <cstdint>
-#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 namespace tarsel::platform {
-
-namespace {
-
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-constexpr std::align_val_t kRegionAlign{std::size_t{2} << 20};  // a large page of x86-64 and arm64
-#else
-constexpr std::align_val_t kRegionAlign{64};
-#endif
-
-}  // namespace
 
 void HintLargeRegion(void* data, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -30,16 +19,6 @@ void HintLargeRegion(void* data, std::size_t bytes) noexcept {
     (void)data;
     (void)bytes;
 #endif
-}
-
-char* AllocateRegion(std::size_t bytes, bool largePages) {
-    auto* region = static_cast<char*>(::operator new(bytes, kRegionAlign));
-    if (largePages) HintLargeRegion(region, bytes);
-    return region;
-}
-
-void FreeRegion(char* region) noexcept {
-    ::operator delete(region, kRegionAlign);
 }
 
 }  // namespace tarsel::platform

@@ -11,10 +11,4 @@ namespace tarsel::platform {
 // per 4 KiB (a drawing of millions of objects touches hundreds of megabytes while it opens).
 void HintLargeRegion(void* data, std::size_t bytes) noexcept;
 
-// Memory for a region about to be filled, aligned so that large pages can back all of it (a
-// region merely page-aligned loses up to a large page at each end); with largePages it is
-// hinted so. Uninitialised. Free it with FreeRegion.
-[[nodiscard]] char* AllocateRegion(std::size_t bytes, bool largePages);
-void FreeRegion(char* region) noexcept;
-
 }  // namespace tarsel::platform
