@@ -5,7 +5,7 @@
 //   dxf_scale fanout <levels> <copies> <file>          each block inserting the next `copies` times
 //   dxf_scale chain <length> <file>                    each block inserting the next once
 //   dxf_scale open <file>                              read it; says how long ReadDxfFile took
-//   dxf_scale open-save <file> <out>                   read it and save it as read
+//   dxf_scale open-save <file> <out>                   read it, save it as read; says how long
 //   dxf_scale extents <file>                           read it and measure the model's extents
 #include <charconv>
 #include <chrono>
@@ -110,7 +110,10 @@ int Run(int argc, char** argv) {
         std::printf("%zu entities, %zu blocks; read in %.4f s\n", d.entities.size(),
                     d.blocks.size(), read.count());
     } else if (step == "open-save" && argc == 4) {
+        const auto start = std::chrono::steady_clock::now();
         WriteDxfFile(argv[3], ReadDxfFile(argv[2]));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("opened and saved in %.4f s\n", took.count());
     } else if (step == "extents" && argc == 3) {
         const Document doc(ReadDxfFile(argv[2]));
         const Extents e = doc.ComputeExtents();

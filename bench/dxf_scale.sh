@@ -25,14 +25,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Prints "<seconds> <peak MiB> <seconds inside>" of one command, the last being the time the
-# command says its read took ("read in <s> s"; "-" when it says none); its own output goes to
-# $work/last.out.
+# command says its work took ("read in <s> s", "saved in <s> s"; "-" when it says none); its
+# own output goes to $work/last.out.
 measure() {
     local seconds kib inside
     /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/last.out" 2>&1 ||
         { echo "failed: $*" >&2; cat "$work/last.out" >&2; exit 1; }
     read -r seconds kib <"$work/time"
-    inside=$(sed -n 's/.*read in \([0-9.]*\) s.*/\1/p' "$work/last.out" | tail -1)
+    inside=$(sed -n 's/.* in \([0-9.]*\) s$/\1/p' "$work/last.out" | tail -1)
     printf '%s %d %s' "$seconds" $((kib / 1024)) "${inside:--}"
 }
 
@@ -87,10 +87,24 @@ for n in "${sizes[@]}"; do
     done
 done
 
-"$tool" layers 20000 one "$work/in.dxf"
-row "20000 lines, one layer" "$work/in.dxf"
-"$tool" layers 20000 each "$work/in.dxf"
-row "20000 lines, 20000 layers" "$work/in.dxf"
+"$tool" layers 20000 one "$work/one.dxf"
+row "20000 lines, one layer" "$work/one.dxf"
+"$tool" layers 20000 each "$work/each.dxf"
+row "20000 lines, 20000 layers" "$work/each.dxf"
+# Whole processes are timed in hundredths, too coarse for these two: their open+save is also
+# compared by the program's own timing, the best of five each, taken in turns.
+best_inside() {  # best_inside <seconds> <seconds>: the smaller
+    awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'
+}
+one="" each=""
+for _ in 1 2 3 4 5; do
+    run=$(measure "$tool" open-save "$work/one.dxf" "$work/out.dxf")
+    one=$(best_inside "${run##* }" "$one")
+    run=$(measure "$tool" open-save "$work/each.dxf" "$work/out.dxf")
+    each=$(best_inside "${run##* }" "$each")
+done
+printf '%-28s %s\n' "  open+save, inside" "$(awk -v a="$each" -v b="$one" \
+    'BEGIN { printf "20000 layers %.4f s against one layer %.4f s: %.2fx", a, b, a / b }')"
 
 "$tool" fanout 16 8 "$work/in.dxf"
 row "fan-out 16 blocks x 8" "$work/in.dxf"

@@ -599,6 +599,8 @@ private:
         if (!utf8)
             cur_.FailAt(g.line + 1, "text that is not valid in code page " +
                                         std::to_string(encoding_.codePage));
+        // Most values hold neither a caret nor a backslash: nothing to decode, nothing to copy.
+        if (utf8->find_first_of("^\\") == std::string::npos) return std::move(*utf8);
         auto text = dxf::DecodeText(*utf8, true);
         if (!text) cur_.FailAt(g.line + 1, "a \\M+ character that is not valid in its code page");
         return std::move(*text);
