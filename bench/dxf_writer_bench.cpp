@@ -95,6 +95,23 @@ void BM_OpenAndSaveLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndSaveLayers)->Arg(1)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The same from a file into a file, as a user opens and saves one. The save streams into the
+// file; above, it builds the whole text in a string, whose growth to 8 MiB for the larger file
+// the allocator maps afresh on every round.
+void BM_OpenAndSaveLayersFile(benchmark::State& state) {
+    const int layers = static_cast<int>(state.range(0));
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto in = dir / ("tarsel_layers_bench_" + std::to_string(layers) + ".dxf");
+    const auto out = dir / "tarsel_layers_bench_out.dxf";
+    WriteDxfFile(in, Made(20000, layers), DxfVersion::R2018);
+    for (auto _ : state) WriteDxfFile(out, ReadDxfFile(in));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(std::filesystem::file_size(in)));
+    std::filesystem::remove(in);
+    std::filesystem::remove(out);
+}
+BENCHMARK(BM_OpenAndSaveLayersFile)->Arg(1)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
