@@ -25,8 +25,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Prints "<seconds> <peak MiB> <seconds inside>" of one command, the last being the time the
-# command says its work took ("read in <s> s", "saved in <s> s"; "-" when it says none); its
-# own output goes to $work/last.out.
+# command says its work took ("read in <s> s", "opened and saved in <s> s"; "-" when it says
+# none); its own output goes to $work/last.out.
 measure() {
     local seconds kib inside
     /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/last.out" 2>&1 ||
