@@ -362,10 +362,15 @@ private:
     std::vector<std::uint32_t> checkpoints_;       // offset of records 0, 16, 32, ...
     static constexpr std::size_t kBlockPages = 8;  // pages allocated together once there are many
     std::vector<std::unique_ptr<char[]>> blocks_;
-    char* spare_ = nullptr;                 // the next page allocated but not yet in use
-    std::size_t spares_ = 0;                // pages from spare_ on in its block
-    std::vector<char*> pages_;              // where each page of the offset space is
-    std::size_t used_ = kPage;              // of the last page; full before the first record
+    char* spare_ = nullptr;     // the next page allocated but not yet in use
+    std::size_t spares_ = 0;    // pages from spare_ on in its block
+    std::vector<char*> pages_;  // where each page of the offset space is
+    std::size_t used_ = kPage;  // of the last page; full before the first record
+    // Pages are readied for filling (platform::PrepareToFill) ahead of the records.
+    static constexpr std::size_t kPrepareFirst = std::size_t{1} << 14,
+                                 kPrepareMost = std::size_t{1} << 18;
+    std::size_t prepared_ = 0;              // the offset up to which pages were readied
+    std::size_t preparing_ = 0;             // how much was readied last
     std::int16_t codes_[kDictionary] = {};  // header byte -> code
     unsigned dictionary_ = 0;               // codes_ in use
     // uint16 of the code -> header byte, kEscape for a code outside the dictionary

@@ -763,7 +763,7 @@ std::string DegreesText(double radians) {
 }
 
 std::optional<std::string> DecodeText(std::string_view s, bool unicodeEscapes) {
-    if (s.find_first_of("^\\") == std::string_view::npos) return std::string(s);
+    if (!MayNeedDecoding(s)) return std::string(s);
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {

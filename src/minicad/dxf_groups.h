@@ -159,6 +159,14 @@ private:
 // character), which a CAD shows as the character in files of every version.
 // nullopt when an \M+ character is not valid in its code page.
 [[nodiscard]] std::optional<std::string> DecodeText(std::string_view utf8, bool unicodeEscapes);
+// Whether DecodeText could change s at all: only a caret or a backslash starts what it decodes.
+// A plain loop: find_first_of searches its set once for every character of s, and this is
+// asked of every text value a drawing holds.
+[[nodiscard]] inline bool MayNeedDecoding(std::string_view s) noexcept {
+    for (const char c : s)
+        if (c == '^' || c == '\\') return true;
+    return false;
+}
 
 // Text for a value line: carets for control characters; when asciiOnly (files before R2007)
 // every character beyond ASCII as \U+XXXX with upper-case hex (surrogate pairs beyond the

@@ -600,7 +600,7 @@ private:
             cur_.FailAt(g.line + 1, "text that is not valid in code page " +
                                         std::to_string(encoding_.codePage));
         // Most values hold neither a caret nor a backslash: nothing to decode, nothing to copy.
-        if (utf8->find_first_of("^\\") == std::string::npos) return std::move(*utf8);
+        if (!dxf::MayNeedDecoding(*utf8)) return std::move(*utf8);
         auto text = dxf::DecodeText(*utf8, true);
         if (!text) cur_.FailAt(g.line + 1, "a \\M+ character that is not valid in its code page");
         return std::move(*text);
@@ -975,6 +975,17 @@ private:
         // Entities of one layer share its name; only layers the tables lack are gathered. An
         // entity on the layer of the one before is not looked up at all: files hold long runs.
         if (lastLayer_ != common.layer) lastLayer_ = EntityLayer(common.layer, line);
+        // The array was sized for the whole section: its pages are readied a run at a time,
+        // each as long as the array so far up to a limit, so that a short list readies little.
+        if (into->size() >= prepared_ || into->data() != preparedFor_) {
+            const std::size_t size = into->size();
+            const std::size_t upTo =
+                std::min(into->capacity(), size + std::clamp<std::size_t>(size, 32, 2048));
+            if (upTo > size)
+                platform::PrepareToFill(into->data() + size, (upTo - size) * sizeof(Entity));
+            prepared_ = upTo;
+            preparedFor_ = into->data();
+        }
         // Made in its place rather than built aside and moved in: a drawing has millions.
         Entity& e = into->emplace_back();
         e.id = drawing_.nextId++;
@@ -1369,8 +1380,10 @@ private:
     std::vector<SharedName> layerNames_;
     std::unordered_map<std::string, SharedName> otherLayerNames_;  // spelt unlike any entry
     SharedName lastLayer_;                                         // of the entity read last
-    std::map<std::string, int> layersUsed_;                        // name -> first line
-    std::map<std::string, std::pair<int, int>> skipped_;           // what -> (count, first line)
+    const Entity* preparedFor_ = nullptr;    // the entity array whose pages Keep readied last
+    std::size_t prepared_ = 0;               // how many entities they hold
+    std::map<std::string, int> layersUsed_;  // name -> first line
+    std::map<std::string, std::pair<int, int>> skipped_;  // what -> (count, first line)
 };
 
 std::string PathText(const std::filesystem::path& path) {

@@ -76,9 +76,18 @@ std::string_view RawStore::Add(int code, std::string_view value) {
         used_ = 0;
     }
     const std::size_t first = pages_.size() - pages;
+    const std::size_t offset = (first << kPageBits) + used_;
     if ((count_ & ((std::size_t{1} << kCheckpointBits) - 1)) == 0)
-        checkpoints_.push_back(static_cast<std::uint32_t>((first << kPageBits) + used_));
+        checkpoints_.push_back(static_cast<std::uint32_t>(offset));
     char* at = pages_[first] + used_;
+    if (pages == 1 && offset + record > prepared_) {
+        // Readied a piece at a time, each twice the one before up to a limit: a small
+        // drawing's values fill only part of a page.
+        preparing_ = std::min(std::max(2 * preparing_, kPrepareFirst), kPrepareMost);
+        const std::size_t piece = std::min(preparing_, kPage - used_);
+        platform::PrepareToFill(at, piece);
+        prepared_ = offset + piece;
+    }
     std::memcpy(at, header, n);
     if (!value.empty()) std::memcpy(at + n, value.data(), value.size());
     used_ = record > kPage ? kPage : used_ + record;

@@ -11,4 +11,8 @@ namespace tarsel::platform {
 // per 4 KiB (a drawing of millions of objects touches hundreds of megabytes while it opens).
 void HintLargeRegion(void* data, std::size_t bytes) noexcept;
 
+// [data, data + bytes) is about to be written: where the system can, its pages are made ready
+// in one call rather than one fault at a time. What the region holds is left as it is.
+void PrepareToFill(void* data, std::size_t bytes) noexcept;
+
 }  // namespace tarsel::platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "minicad/drawing.h"
+#include "platform/memory_hint.h"
 
 namespace tarsel::minicad {
 namespace {
@@ -136,6 +137,17 @@ TEST(RawStore, CodesOutsideTheDictionaryAndNegativeOnesComeBack) {
         groups.push_back({1071, ""});
     }
     ExpectKept(groups);
+}
+
+// The store and the entity array ready their pages ahead of filling them; the call rounds out
+// to whole pages, which other objects share, and must leave every byte on them as it was.
+TEST(MemoryHints, LeaveWhatTheMemoryHolds) {
+    const std::string before = Bytes(5 * 4096 + 123, 7);
+    std::string memory = before;
+    platform::PrepareToFill(memory.data() + 4000, 4096 + 200);  // across page boundaries
+    platform::PrepareToFill(memory.data() + 5, 0);
+    platform::HintLargeRegion(memory.data(), memory.size());
+    EXPECT_EQ(memory, before);
 }
 
 TEST(RawGroups, EmptyViewsWalkNothing) {
