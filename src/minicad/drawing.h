@@ -332,8 +332,9 @@ public:
     // Adds a group at index size(); the view of its value lives as long as the store.
     // Throws std::length_error past 4 GiB of records.
     std::string_view Add(int code, std::string_view value);
-    // Room for that many groups in all, so that a large file's index is not moved as it grows.
-    void Reserve(std::size_t groups);
+    // Room for that many groups in all, so that a large file's index is not moved as it grows;
+    // for values of about valueBytes, which decide whether pages are taken in large pages.
+    void Reserve(std::size_t groups, std::size_t valueBytes = 0);
     [[nodiscard]] std::size_t size() const { return count_; }
     [[nodiscard]] int code(std::size_t i) const;
     [[nodiscard]] std::string_view value(std::size_t i) const;
@@ -361,7 +362,12 @@ private:
     alignas(64) std::size_t count_ = 0;
     std::vector<std::uint32_t> checkpoints_;       // offset of records 0, 16, 32, ...
     static constexpr std::size_t kBlockPages = 8;  // pages allocated together once there are many
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    struct FreeBlock {
+        std::size_t bytes = 0;
+        void operator()(char* block) const noexcept;
+    };
+    std::vector<std::unique_ptr<char[], FreeBlock>> blocks_;
+    bool largePages_ = false;   // blocks in large pages from the first
     char* spare_ = nullptr;     // the next page allocated but not yet in use
     std::size_t spares_ = 0;    // pages from spare_ on in its block
     std::vector<char*> pages_;  // where each page of the offset space is

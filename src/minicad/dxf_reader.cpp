@@ -495,6 +495,7 @@ const Group& Record::operator[](std::size_t i) const {
 // grow with a file are given room for what is left of it, so that they are not moved (and their
 // memory touched twice) as they grow. Room never filled is never touched.
 constexpr std::uint64_t kBytesPerGroupGuess = 10;
+constexpr std::uint64_t kFileBytesPerValueByte = 2;  // the code's line and two line ends
 constexpr std::uint64_t kBytesPerLayerGuess = 48;
 constexpr std::uint64_t kBytesPerEntityGuess = 128;
 
@@ -518,8 +519,10 @@ public:
           store_(std::make_shared<RawStore>()),
           cur_(lexer, *store_),
           notes_(notes) {
-        Presize(lexer.BytesLeft() / kBytesPerGroupGuess,
-                [&](std::size_t n) { store_->Reserve(n); });
+        Presize(lexer.BytesLeft() / kBytesPerGroupGuess, [&](std::size_t n) {
+            store_->Reserve(n,
+                            static_cast<std::size_t>(lexer.BytesLeft() / kFileBytesPerValueByte));
+        });
         cur_.LexAhead(lexer.BytesLeft() >= options.lexAheadFromBytes);
         drawing_.codePage = encoding_.saved;
         drawing_.binaryDxf = lexer.Binary();

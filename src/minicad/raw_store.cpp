@@ -60,16 +60,25 @@ std::string_view RawStore::Add(int code, std::string_view value) {
             --spares_;
         } else if (pages == 1) {
             // A large file's pages come several to a block, in large pages where the system
-            // has them: filling them then costs a few faults instead of one per 4 KiB.
-            const std::size_t block = std::clamp<std::size_t>(pages_.size(), 1, kBlockPages);
-            blocks_.push_back(std::make_unique_for_overwrite<char[]>(block * kPage));
+            // has them: filling them then costs a few faults instead of one per 4 KiB. A store
+            // known to be large starts so; a small one would take a whole large page for a
+            // few records.
+            std::size_t block = std::clamp<std::size_t>(pages_.size(), 1, kBlockPages);
+            if (largePages_)
+                block =
+                    std::clamp<std::size_t>((pages_.size() + 1) & ~std::size_t{1}, 2, kBlockPages);
+            std::unique_ptr<char[], FreeBlock> region(
+                platform::AllocateRegion(block * kPage, largePages_ || block == kBlockPages),
+                FreeBlock{block * kPage});
+            blocks_.push_back(std::move(region));
             char* first = blocks_.back().get();
-            if (block == kBlockPages) platform::HintLargeRegion(first, block * kPage);
             pages_.push_back(first);
             spare_ = first + kPage;
             spares_ = block - 1;
         } else {
-            blocks_.push_back(std::make_unique_for_overwrite<char[]>(pages * kPage));
+            std::unique_ptr<char[], FreeBlock> region(
+                platform::AllocateRegion(pages * kPage, false), FreeBlock{pages * kPage});
+            blocks_.push_back(std::move(region));
             for (std::size_t k = 0; k < pages; ++k)
                 pages_.push_back(blocks_.back().get() + k * kPage);
         }
@@ -96,8 +105,14 @@ std::string_view RawStore::Add(int code, std::string_view value) {
     return {at + n, value.size()};
 }
 
-void RawStore::Reserve(std::size_t groups) {
+void RawStore::Reserve(std::size_t groups, std::size_t valueBytes) {
     checkpoints_.reserve((groups >> kCheckpointBits) + 1);
+    // From half a large page on, one large page fills faster than 128 small ones.
+    if (valueBytes >= kPage / 2 && count_ == 0) largePages_ = true;
+}
+
+void RawStore::FreeBlock::operator()(char* block) const noexcept {
+    platform::FreeRegion(block, bytes);
 }
 
 std::size_t RawStore::Decode(std::size_t offset, Group& group) const {

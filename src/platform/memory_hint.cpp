@@ -1,12 +1,36 @@
 #include "platform/memory_hint.h"
 
 #include <cstdint>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 namespace tarsel::platform {
+
+// Regions are mapped from the system where it has large pages, except under AddressSanitizer,
+// which sees overruns only in memory that comes through the allocator.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARSEL_REGIONS_FROM_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARSEL_REGIONS_FROM_ALLOCATOR 1
+#endif
+#endif
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(TARSEL_REGIONS_FROM_ALLOCATOR)
+#define TARSEL_MAPPED_REGIONS 1
+#endif
+
+#if !defined(TARSEL_MAPPED_REGIONS)
+namespace {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+constexpr std::align_val_t kRegionAlign{std::size_t{2} << 20};  // a large page of x86-64 and arm64
+#else
+constexpr std::align_val_t kRegionAlign{64};
+#endif
+}  // namespace
+#endif
 
 void HintLargeRegion(void* data, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -33,6 +57,41 @@ void PrepareToFill(void* data, std::size_t bytes) noexcept {
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+char* AllocateRegion(std::size_t bytes, bool largePages) {
+#if defined(TARSEL_MAPPED_REGIONS)
+    // Mapped here rather than taken from malloc, whose heuristics a region of megabytes, freed
+    // at every close, would change for every other allocation of the process.
+    constexpr std::size_t kLarge = std::size_t{2} << 20, kPage = 4096;
+    const std::size_t size = (bytes + kPage - 1) & ~(kPage - 1);
+    if (size == 0 || size > SIZE_MAX - kLarge) throw std::bad_alloc();
+    void* mapped =
+        mmap(nullptr, size + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const auto aligned = (start + kLarge - 1) & ~(kLarge - 1);
+    if (aligned > start) (void)munmap(mapped, aligned - start);
+    const std::size_t tail = start + kLarge - aligned;  // of the mapping, past the region
+    if (tail > 0) (void)munmap(reinterpret_cast<void*>(aligned + size), tail);
+    auto* region = reinterpret_cast<char*>(aligned);
+    if (largePages) HintLargeRegion(region, size);
+    return region;
+#else
+    auto* region = static_cast<char*>(::operator new(bytes, kRegionAlign));
+    if (largePages) HintLargeRegion(region, bytes);
+    return region;
+#endif
+}
+
+void FreeRegion(char* region, std::size_t bytes) noexcept {
+#if defined(TARSEL_MAPPED_REGIONS)
+    constexpr std::size_t kPage = 4096;
+    if (region) (void)munmap(region, (bytes + kPage - 1) & ~(kPage - 1));
+#else
+    (void)bytes;
+    ::operator delete(region, kRegionAlign);
 #endif
 }
 

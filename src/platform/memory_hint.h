@@ -15,4 +15,10 @@ void HintLargeRegion(void* data, std::size_t bytes) noexcept;
 // in one call rather than one fault at a time. What the region holds is left as it is.
 void PrepareToFill(void* data, std::size_t bytes) noexcept;
 
+// Memory for a region about to be filled, aligned so that large pages can back all of it (a
+// region merely page-aligned loses up to a large page at each end); with largePages it is
+// hinted so. Uninitialised; throws std::bad_alloc. Free it with FreeRegion and the same bytes.
+[[nodiscard]] char* AllocateRegion(std::size_t bytes, bool largePages);
+void FreeRegion(char* region, std::size_t bytes) noexcept;
+
 }  // namespace tarsel::platform

@@ -46,10 +46,19 @@ std::vector<Added> OfSizes(const std::vector<std::size_t>& sizes) {
     return groups;
 }
 
-// Adds the groups to a store of their own and reads them back every way there is.
+// Adds the groups to a store of their own and reads them back every way there is; the store
+// is told it will be small, or large (its pages then come in other blocks).
+void ExpectKeptIn(const std::vector<Added>& groups, std::size_t valueBytes);
 void ExpectKept(const std::vector<Added>& groups) {
+    for (const std::size_t valueBytes : {std::size_t{0}, 64 * kPage}) {
+        SCOPED_TRACE(valueBytes == 0 ? "small store" : "large store");
+        ExpectKeptIn(groups, valueBytes);
+    }
+}
+
+void ExpectKeptIn(const std::vector<Added>& groups, std::size_t valueBytes) {
     auto store = std::make_shared<RawStore>();
-    store->Reserve(groups.size());
+    store->Reserve(groups.size(), valueBytes);
     std::vector<std::string_view> views;
     for (const Added& g : groups) views.push_back(store->Add(g.code, g.value));
 
