@@ -511,6 +511,26 @@ void Presize(std::uint64_t count, Grow grow) {
     }
 }
 
+// The room of an array sized for a whole section is readied for filling ahead of the objects
+// (platform::PrepareToFill), a run at a time, each as long as the array so far up to a limit:
+// a short list readies little, and a count the file overstates readies nothing it does not use.
+class ReadiedRoom {
+public:
+    // Before an object is added at the end of v.
+    template <class T>
+    void Before(std::vector<T>& v) {
+        const std::size_t size = v.size();
+        if (size < upTo_ && v.data() == of_) return;
+        upTo_ = std::min(v.capacity(), size + std::clamp<std::size_t>(size, 32, 2048));
+        of_ = v.data();
+        if (upTo_ > size) platform::PrepareToFill(v.data() + size, (upTo_ - size) * sizeof(T));
+    }
+
+private:
+    const void* of_ = nullptr;  // the array readied last
+    std::size_t upTo_ = 0;      // how many objects of it are readied
+};
+
 class Reader {
 public:
     Reader(dxf::GroupLexer& lexer, DxfNotes* notes, const DxfReadOptions& options)
@@ -767,10 +787,12 @@ private:
         if (layer.name.empty()) cur_.FailAt(line, "a LAYER without a name");
         // "0" is always there, and a name may come twice: the file's last entry describes it.
         const std::size_t at = layerIndex_.Insert(layer.name, drawing_.layers.size(), LayerName());
-        if (at == drawing_.layers.size())
+        if (at == drawing_.layers.size()) {
+            layersReadied_.Before(drawing_.layers);
             drawing_.layers.push_back(std::move(layer));
-        else
+        } else {
             drawing_.layers[at] = std::move(layer);
+        }
     }
 
     void ReadAppId(Record entry, int line) {
@@ -978,17 +1000,7 @@ private:
         // Entities of one layer share its name; only layers the tables lack are gathered. An
         // entity on the layer of the one before is not looked up at all: files hold long runs.
         if (lastLayer_ != common.layer) lastLayer_ = EntityLayer(common.layer, line);
-        // The array was sized for the whole section: its pages are readied a run at a time,
-        // each as long as the array so far up to a limit, so that a short list readies little.
-        if (into->size() >= prepared_ || into->data() != preparedFor_) {
-            const std::size_t size = into->size();
-            const std::size_t upTo =
-                std::min(into->capacity(), size + std::clamp<std::size_t>(size, 32, 2048));
-            if (upTo > size)
-                platform::PrepareToFill(into->data() + size, (upTo - size) * sizeof(Entity));
-            prepared_ = upTo;
-            preparedFor_ = into->data();
-        }
+        entitiesReadied_.Before(*into);
         // Made in its place rather than built aside and moved in: a drawing has millions.
         Entity& e = into->emplace_back();
         e.id = drawing_.nextId++;
@@ -1383,9 +1395,8 @@ private:
     std::vector<SharedName> layerNames_;
     std::unordered_map<std::string, SharedName> otherLayerNames_;  // spelt unlike any entry
     SharedName lastLayer_;                                         // of the entity read last
-    const Entity* preparedFor_ = nullptr;    // the entity array whose pages Keep readied last
-    std::size_t prepared_ = 0;               // how many entities they hold
-    std::map<std::string, int> layersUsed_;  // name -> first line
+    ReadiedRoom entitiesReadied_, layersReadied_;
+    std::map<std::string, int> layersUsed_;               // name -> first line
     std::map<std::string, std::pair<int, int>> skipped_;  // what -> (count, first line)
 };
 

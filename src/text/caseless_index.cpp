@@ -55,8 +55,11 @@ std::uint64_t CaselessHash(std::string_view name) noexcept {
         h ^= h >> 29;
     }
     if (left > 0) {
+        // Gathered in a register: bytes stored one by one and read back as a word stall the
+        // load until the stores drain, which cost more than the rest of a short name's hash.
         std::uint64_t word = 0;
-        std::memcpy(&word, p, left);
+        for (std::size_t k = 0; k < left; ++k)
+            word |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
         h = (h ^ UpperWord(word)) * kMultiplier;
     }
     return Mix(h);

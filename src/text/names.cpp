@@ -23,6 +23,7 @@ std::string UpperAscii(std::string_view text) {
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    if (a == b) return true;  // most names are spelt alike wherever they appear
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (UpperAsciiChar(a[i]) != UpperAsciiChar(b[i])) return false;
     }
