@@ -24,11 +24,16 @@ namespace tarsel::platform {
 
 #if !defined(TARSEL_MAPPED_REGIONS)
 namespace {
+// Aligned to a large page only where one could back the region: a sanitizer's allocator pays
+// for the alignment of every block, and the fuzz targets open thousands of small drawings.
+std::align_val_t RegionAlign(std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-constexpr std::align_val_t kRegionAlign{std::size_t{2} << 20};  // a large page of x86-64 and arm64
-#else
-constexpr std::align_val_t kRegionAlign{64};
+    constexpr std::size_t kLarge = std::size_t{2} << 20;  // a large page of x86-64 and arm64
+    if (bytes >= kLarge) return std::align_val_t{kLarge};
 #endif
+    (void)bytes;
+    return std::align_val_t{64};
+}
 }  // namespace
 #endif
 
@@ -79,7 +84,7 @@ char* AllocateRegion(std::size_t bytes, bool largePages) {
     if (largePages) HintLargeRegion(region, size);
     return region;
 #else
-    auto* region = static_cast<char*>(::operator new(bytes, kRegionAlign));
+    auto* region = static_cast<char*>(::operator new(bytes, RegionAlign(bytes)));
     if (largePages) HintLargeRegion(region, bytes);
     return region;
 #endif
@@ -90,8 +95,7 @@ void FreeRegion(char* region, std::size_t bytes) noexcept {
     constexpr std::size_t kPage = 4096;
     if (region) (void)munmap(region, (bytes + kPage - 1) & ~(kPage - 1));
 #else
-    (void)bytes;
-    ::operator delete(region, kRegionAlign);
+    ::operator delete(region, RegionAlign(bytes));
 #endif
 }
 
