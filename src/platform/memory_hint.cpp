@@ -22,27 +22,37 @@ namespace tarsel::platform {
 #define TARSEL_MAPPED_REGIONS 1
 #endif
 
-#if !defined(TARSEL_MAPPED_REGIONS)
 namespace {
+
+constexpr std::uintptr_t kSmallPage = 4096;
+constexpr std::size_t kLargePage = std::size_t{2} << 20;  // of x86-64 and arm64
+
+constexpr std::uintptr_t PageDown(std::uintptr_t at) {
+    return at & ~(kSmallPage - 1);
+}
+constexpr std::uintptr_t PageUp(std::uintptr_t at) {
+    return PageDown(at + kSmallPage - 1);
+}
+
+#if !defined(TARSEL_MAPPED_REGIONS)
 // Aligned to a large page only where one could back the region: a sanitizer's allocator pays
 // for the alignment of every block, and the fuzz targets open thousands of small drawings.
 std::align_val_t RegionAlign(std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::size_t kLarge = std::size_t{2} << 20;  // a large page of x86-64 and arm64
-    if (bytes >= kLarge) return std::align_val_t{kLarge};
+    if (bytes >= kLargePage) return std::align_val_t{kLargePage};
 #endif
     (void)bytes;
     return std::align_val_t{64};
 }
-}  // namespace
 #endif
+
+}  // namespace
 
 void HintLargeRegion(void* data, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     // Large pages cover 2 MiB-aligned spans; the hint is given for the whole pages inside.
-    constexpr std::uintptr_t kPage = 4096;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+    const auto begin = PageUp(reinterpret_cast<std::uintptr_t>(data));
+    const auto end = PageDown(reinterpret_cast<std::uintptr_t>(data) + bytes);
     if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #else
     (void)data;
@@ -54,9 +64,8 @@ void PrepareToFill(void* data, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     if (bytes == 0) return;
     // A system older than the call refuses it, which leaves the faults to come one at a time.
-    constexpr std::uintptr_t kPage = 4096;
-    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes + kPage - 1) & ~(kPage - 1);
+    const auto begin = PageDown(reinterpret_cast<std::uintptr_t>(data));
+    const auto end = PageUp(reinterpret_cast<std::uintptr_t>(data) + bytes);
     if (end > begin)
         (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #else
@@ -69,16 +78,15 @@ char* AllocateRegion(std::size_t bytes, bool largePages) {
 #if defined(TARSEL_MAPPED_REGIONS)
     // Mapped here rather than taken from malloc, whose heuristics a region of megabytes, freed
     // at every close, would change for every other allocation of the process.
-    constexpr std::size_t kLarge = std::size_t{2} << 20, kPage = 4096;
-    const std::size_t size = (bytes + kPage - 1) & ~(kPage - 1);
-    if (size == 0 || size > SIZE_MAX - kLarge) throw std::bad_alloc();
-    void* mapped =
-        mmap(nullptr, size + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == 0 || bytes > SIZE_MAX - 2 * kLargePage) throw std::bad_alloc();
+    const std::size_t size = PageUp(bytes);
+    void* mapped = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const auto aligned = (start + kLarge - 1) & ~(kLarge - 1);
+    const auto aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
     if (aligned > start) (void)munmap(mapped, aligned - start);
-    const std::size_t tail = start + kLarge - aligned;  // of the mapping, past the region
+    const std::size_t tail = start + kLargePage - aligned;  // of the mapping, past the region
     if (tail > 0) (void)munmap(reinterpret_cast<void*>(aligned + size), tail);
     auto* region = reinterpret_cast<char*>(aligned);
     if (largePages) HintLargeRegion(region, size);
@@ -92,8 +100,7 @@ char* AllocateRegion(std::size_t bytes, bool largePages) {
 
 void FreeRegion(char* region, std::size_t bytes) noexcept {
 #if defined(TARSEL_MAPPED_REGIONS)
-    constexpr std::size_t kPage = 4096;
-    if (region) (void)munmap(region, (bytes + kPage - 1) & ~(kPage - 1));
+    if (region) (void)munmap(region, PageUp(bytes));
 #else
     ::operator delete(region, RegionAlign(bytes));
 #endif
