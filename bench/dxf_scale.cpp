@@ -5,6 +5,8 @@
 //   dxf_scale fanout <levels> <copies> <file>          each block inserting the next `copies` times
 //   dxf_scale chain <length> <file>                    each block inserting the next once
 //   dxf_scale open <file>                              read it; says how long ReadDxfFile took
+//   dxf_scale open-again <file> <times>                read it that many times in this process;
+//                                                      says how long the fastest but the first took
 //   dxf_scale open-save <file> <out>                   read it, save it as read; says how long
 //   dxf_scale extents <file>                           read it and measure the model's extents
 #include <charconv>
@@ -109,6 +111,19 @@ int Run(int argc, char** argv) {
         const std::chrono::duration<double> read = std::chrono::steady_clock::now() - start;
         std::printf("%zu entities, %zu blocks; read in %.4f s\n", d.entities.size(),
                     d.blocks.size(), read.count());
+    } else if (step == "open-again" && argc == 4) {
+        // A program that has opened a drawing before has its memory in hand: this is the
+        // steady state a benchmark library measures, without the first touches of a new process.
+        const std::size_t times = Count(argv[3]);
+        if (times < 2) throw std::runtime_error("open-again needs two times or more");
+        double fastest = 0;
+        for (std::size_t i = 0; i < times; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const Drawing d = ReadDxfFile(argv[2]);
+            const std::chrono::duration<double> read = std::chrono::steady_clock::now() - start;
+            if (i == 1 || (i > 1 && read.count() < fastest)) fastest = read.count();
+        }
+        std::printf("read %zu times, again in %.4f s\n", times, fastest);
     } else if (step == "open-save" && argc == 4) {
         const auto start = std::chrono::steady_clock::now();
         WriteDxfFile(argv[3], ReadDxfFile(argv[2]));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Opening and saving large and crafted drawings: time and peak memory of each step in a
-# process of its own, beside ezdxf's readfile on the same file in the same run.
+# process of its own, and of opening again in one process, beside ezdxf's readfile on the
+# same file in the same run.
 #   bench/dxf_scale.sh            10k, 100k and 1M entities, layers, nested blocks
 #   bench/dxf_scale.sh quick      10k and 100k only
 # Needs the bench preset built (cmake --preset bench && cmake --build --preset bench),
@@ -53,12 +54,21 @@ mib() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 # Each step is a process of its own, timed whole ("s", with the peak memory beside it), and
 # the open also by the reading call alone ("read s": ReadDxfFile, or ezdxf.readfile), which
 # leaves out starting the program (for ezdxf, Python and its imports). "speedup" compares the
-# wholes, "read x" the reading calls.
-printf '%-28s %9s | %8s %8s %8s | %8s %8s | %8s %8s %8s | %7s %7s\n' drawing "file MiB" \
-    "open s" "read s" "MiB" "+save s" "MiB" "ezdxf s" "read s" "MiB" "speedup" "read x"
-row() {  # row <label> <file>
-    local label=$1 file=$2 open save ez="- - -" speed="-" inside="-"
+# wholes, "read x" the reading calls. "again s" is the steady state: the fastest of the reads
+# after the first in one process (ours and ezdxf's alike), with the new process's first touches
+# of its memory behind it; "again x" compares those.
+printf '%-28s %9s | %8s %8s %8s | %8s %8s | %8s %8s %8s | %7s %7s | %8s %8s %7s\n' drawing \
+    "file MiB" "open s" "read s" "MiB" "+save s" "MiB" "ezdxf s" "read s" "MiB" "speedup" \
+    "read x" "again s" "ezdxf" "again x"
+row() {  # row <label> <file> [again]: the steady state only when asked for
+    local label=$1 file=$2 open save ez="- - -" speed="-" inside="-" again="-" ez_again="-"
+    local again_x="-" times=5 ez_times=3
+    (($(stat -c %s "$file") > 50 << 20)) && times=3 ez_times=2
     open=$(best_of_3 "$tool" open "$file")
+    if [[ ${3:-} == again ]]; then
+        again=$(measure "$tool" open-again "$file" "$times")
+        again=${again##* }
+    fi
     save=$(best_of_3 "$tool" open-save "$file" "$work/out.dxf")
     save=${save% *}
     cmp -s "$file" "$work/out.dxf" || label="$label (changed!)"
@@ -70,20 +80,35 @@ row() {  # row <label> <file>
 start = time.perf_counter()
 ezdxf.readfile(sys.argv[1])
 print(f"read in {time.perf_counter() - start:.4f} s")' "$file")
+        if [[ $again != - ]]; then
+            # The drawing read before is let go and collected first, as ours is destroyed.
+            ez_again=$(measure "$python" -c 'import gc, sys, time, ezdxf
+times, doc = [], None
+for _ in range(int(sys.argv[2])):
+    doc = None
+    gc.collect()
+    start = time.perf_counter()
+    doc = ezdxf.readfile(sys.argv[1])
+    times.append(time.perf_counter() - start)
+print(f"again in {min(times[1:]):.4f} s")' "$file" "$ez_times")
+            ez_again=${ez_again##* }
+            again_x=$(awk -v e="$ez_again" -v o="$again" 'BEGIN { printf "%.0fx", e / o }')
+        fi
         # GNU time counts in hundredths: an open under that is counted as one.
         speed=$(awk -v e="${ez%% *}" -v o="${open%% *}" 'BEGIN { if (o < 0.01) o = 0.01; printf "%.0fx", e / o }')
         inside=$(awk -v e="${ez##* }" -v o="${open##* }" 'BEGIN { printf "%.0fx", e / o }')
     fi
     read -r open_s open_mib open_inside <<<"$open"
     read -r ez_s ez_mib ez_inside <<<"$ez"
-    printf '%-28s %9s | %8s %8s %8s | %8s %8s | %8s %8s %8s | %7s %7s\n' "$label" "$(mib "$file")" \
-        "$open_s" "$open_inside" "$open_mib" ${save} "$ez_s" "$ez_inside" "$ez_mib" "$speed" "$inside"
+    printf '%-28s %9s | %8s %8s %8s | %8s %8s | %8s %8s %8s | %7s %7s | %8s %8s %7s\n' "$label" \
+        "$(mib "$file")" "$open_s" "$open_inside" "$open_mib" ${save} "$ez_s" "$ez_inside" \
+        "$ez_mib" "$speed" "$inside" "$again" "$ez_again" "$again_x"
 }
 
 for n in "${sizes[@]}"; do
     for version in R2000 R12; do
         "$tool" make "$n" "$version" "$work/in.dxf"
-        row "$n entities $version" "$work/in.dxf"
+        row "$n entities $version" "$work/in.dxf" again
     done
 done
 

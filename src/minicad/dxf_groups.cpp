@@ -1,6 +1,7 @@
 #include "minicad/dxf_groups.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -52,6 +53,7 @@ std::string Quote(std::string_view raw) {
 
 // Numbers of a group: the locale-free reader every file of the program uses.
 bool ParseReal(std::string_view text, double& out) {
+    if (text::ParsePlainDecimal(text, out)) return true;
     const std::optional<double> v = text::ParseDecimal(text);
     if (v) out = *v;
     return v.has_value();
@@ -190,10 +192,16 @@ std::optional<ValueKind> KindOfCode(int code) {
         {440, 459, ValueKind::Integer}, {460, 469, ValueKind::Real},
         {1010, 1059, ValueKind::Real},  {1060, 1071, ValueKind::Integer},
     };
-    if (code < 0 || code > 1071) return std::nullopt;
-    for (const Range& r : kRanges)
-        if (code >= r.first && code <= r.last) return r.kind;
-    return ValueKind::Text;
+    // Asked for every group of a file: the ranges are laid out as a table once.
+    static constexpr auto kKinds = [] {
+        std::array<ValueKind, 1072> kinds{};
+        kinds.fill(ValueKind::Text);
+        for (const Range& r : kRanges)
+            for (int c = r.first; c <= r.last; ++c) kinds[static_cast<std::size_t>(c)] = r.kind;
+        return kinds;
+    }();
+    if (code < 0 || code >= static_cast<int>(kKinds.size())) return std::nullopt;
+    return kKinds[static_cast<std::size_t>(code)];
 }
 
 // ---- reading bytes in pieces ----

@@ -895,19 +895,21 @@ private:
             cur_.Forget();
             ExpectNotEnd(inBlock ? "block " : "the ENTITIES section",
                          inBlock ? std::string_view(owner) : std::string_view());
-            if (cur_.Is(0, "ENDSEC")) {
+            if (!cur_.Is(0)) cur_.Fail("expected an entity (group 0), found " + Describe());
+            // Trimmed once here and in ReadEntity: there is one for every entity of the file.
+            const std::string_view type = text::Trim(cur_.Raw());
+            if (type == "ENDSEC") {
                 if (inBlock) cur_.Fail("block " + owner + " is not closed by ENDBLK");
                 return;
             }
-            if (cur_.Is(0, "ENDBLK")) {
+            if (type == "ENDBLK") {
                 if (!inBlock) cur_.Fail("ENDBLK outside the BLOCKS section");
                 return;
             }
-            if (!cur_.Is(0)) cur_.Fail("expected an entity (group 0), found " + Describe());
-            if (cur_.Is(0, "BLOCK") || cur_.Is(0, "TABLE") || cur_.Is(0, "ENDTAB"))
+            if (type == "BLOCK" || type == "TABLE" || type == "ENDTAB")
                 cur_.Fail(Describe() + " inside " +
                           (inBlock ? "block " + owner : "the ENTITIES section"));
-            ReadEntity(into, owner, inBlock);
+            ReadEntity(type, into, owner, inBlock);
         }
     }
 
@@ -1044,8 +1046,9 @@ private:
         ++it->second.first;
     }
 
-    void ReadEntity(std::vector<Entity>* into, const std::string& owner, bool inBlock) {
-        const std::string type(text::Trim(cur_.Raw()));
+    void ReadEntity(std::string_view typeName, std::vector<Entity>* into, const std::string& owner,
+                    bool inBlock) {
+        const std::string type(typeName);
         const int line = cur_.Line();
         recordStart_ = cur_.Position();
         const auto record = cur_.TakeRecord();

@@ -10,31 +10,6 @@
 namespace tarsel::text {
 namespace {
 
-// The value of a plain decimal (digits and at most one point, no exponent) of at most 15
-// digits, else nothing. Such a number's digits and the power of ten it is divided by are both
-// exact doubles, so the one division rounds correctly: the very double from_chars gives, for
-// the numbers drawings and fields are made of, at a fraction of the cost.
-std::optional<double> ExactDecimal(std::string_view text) {
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::uint64_t digitsValue = 0;
-    int digits = 0;
-    int fraction = -1;  // digits after the point; -1 before it
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') {
-            if (++digits > 15) return std::nullopt;
-            digitsValue = digitsValue * 10 + static_cast<std::uint64_t>(c - '0');
-            if (fraction >= 0) ++fraction;
-        } else if (c == '.' && fraction < 0) {
-            fraction = 0;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digits == 0) return std::nullopt;
-    return static_cast<double>(digitsValue) / kPowersOfTen[fraction < 0 ? 0 : fraction];
-}
-
 // The sign is taken here because from_chars takes no '+', and a second sign ("+-1", "--1")
 // must not slip through as the first one's argument.
 template <typename T>
@@ -53,8 +28,8 @@ std::optional<T> ParseSigned(std::string_view text, NumberError* error, bool int
                                               (!integer && text.front() == '.'));
     if (!startsWell) return fail(NumberError::kNotANumber);
     if constexpr (std::is_floating_point_v<T>) {
-        if (const std::optional<double> exact = ExactDecimal(text))
-            return negative ? -*exact : *exact;
+        double plain = 0;
+        if (ParsePlainDecimal(text, plain)) return negative ? -plain : plain;
     }
     // Parsing the magnitude with its minus sign (the character before it) keeps the integer
     // range exact at its lower end (INT64_MIN has no positive counterpart).

@@ -44,11 +44,18 @@ TEST(ParseDecimal, OneSignOneNumberBlanksAroundIt) {
             EXPECT_EQ(*got, *c.value);
             EXPECT_EQ(std::signbit(*got), std::signbit(*c.value));
         }
+        // The quick reader takes a part of these, never one ParseDecimal refuses.
+        double plain = 0;
+        if (ParsePlainDecimal(c.text, plain)) {
+            ASSERT_TRUE(c.value.has_value());
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(plain), std::bit_cast<std::uint64_t>(*c.value));
+        }
     }
 }
 
-// Plain decimals of up to 15 digits take a shorter road than the others; every one must give
-// the double the general parser gives, sign of zero included, on either side of that limit.
+// Plain decimals of up to 15 digits take a shorter road than the others (ParsePlainDecimal);
+// every one must give the double the general parser gives, sign of zero included, on either
+// side of that limit.
 TEST(ParseDecimal, EveryPlainDecimalIsTheCorrectlyRoundedDouble) {
     std::mt19937_64 random(20261211);
     for (int i = 0; i < 200000; ++i) {
@@ -67,6 +74,12 @@ TEST(ParseDecimal, EveryPlainDecimalIsTheCorrectlyRoundedDouble) {
         ASSERT_TRUE(got.has_value()) << text;
         ASSERT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(expected))
             << text;
+        double plain = 0;
+        if (ParsePlainDecimal(text, plain))
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(plain), std::bit_cast<std::uint64_t>(expected))
+                << text;
+        else
+            ASSERT_GT(digits, 15) << text;
     }
     struct Case {
         const char* text;
