@@ -28,22 +28,12 @@ std::string_view RawStore::Add(int code, std::string_view value) {
         codes_[dictionary_++] = code16;
         headerOfCode_[key] = head;
     }
-    unsigned char header[16];
-    std::size_t n = 0;
-    header[n++] = head;
-    if (head == kEscape) {
-        header[n++] = static_cast<unsigned char>(key & 0xFF);
-        header[n++] = static_cast<unsigned char>(key >> 8);
-    }
-    for (std::size_t size = value.size();;) {
-        const auto low = static_cast<unsigned char>(size & 0x7F);
-        size >>= 7;
-        if (size == 0) {
-            header[n++] = low;
-            break;
-        }
-        header[n++] = low | 0x80;
-    }
+    // The header's length first and its bytes straight into their place: built aside in a
+    // small array, they were stored a byte at a time and read back as a word, and the read
+    // waited for the stores on every group of a file.
+    std::size_t n = head == kEscape ? 3 : 1;
+    for (std::size_t size = value.size(); size >= 0x80; size >>= 7) ++n;
+    ++n;
 
     // A record that does not fit the rest of the page goes to the start of a fresh one (the
     // rest marked empty), so that no value straddles two allocations; one longer than a page
@@ -97,7 +87,15 @@ std::string_view RawStore::Add(int code, std::string_view value) {
         platform::PrepareToFill(at, piece);
         prepared_ = offset + piece;
     }
-    std::memcpy(at, header, n);
+    auto* out = reinterpret_cast<unsigned char*>(at);
+    *out++ = head;
+    if (head == kEscape) {
+        *out++ = static_cast<unsigned char>(key & 0xFF);
+        *out++ = static_cast<unsigned char>(key >> 8);
+    }
+    std::size_t size = value.size();
+    for (; size >= 0x80; size >>= 7) *out++ = static_cast<unsigned char>((size & 0x7F) | 0x80);
+    *out = static_cast<unsigned char>(size);
     if (!value.empty()) std::memcpy(at + n, value.data(), value.size());
     used_ = record > kPage ? kPage : used_ + record;
     ++count_;

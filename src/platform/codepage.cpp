@@ -8,6 +8,7 @@
 #else
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 #endif
 
@@ -67,16 +68,63 @@ std::string IconvName(unsigned codePage) {
     return "CP" + std::to_string(codePage);
 }
 
-// One conversion with a fresh descriptor: the files we convert are small, and a shared
-// descriptor would need locking.
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+// The descriptors a thread has opened, kept for its next conversions: opening one costs more
+// than converting a short text, and a drawing in a code page has a text or a layer name in it
+// for every entity. Each thread has its own, so none is shared and none needs a lock; a few
+// are kept, the one used longest ago making room.
+class Descriptors {
+public:
+    Descriptors() = default;
+    Descriptors(const Descriptors&) = delete;
+    Descriptors& operator=(const Descriptors&) = delete;
+    ~Descriptors() {
+        for (const Entry& e : entries_)
+            if (e.cd != kNoDescriptor) iconv_close(e.cd);
+    }
+
+    // In its initial state, ready for a conversion; kNoDescriptor when the system has none.
+    iconv_t Get(unsigned from, unsigned to) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            Entry& e = entries_[i];
+            if (e.cd == kNoDescriptor || e.from != from || e.to != to) continue;
+            std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i),
+                        entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            // A conversion that failed may have stopped inside a character.
+            iconv(entries_[0].cd, nullptr, nullptr, nullptr, nullptr);
+            return entries_[0].cd;
+        }
+        const iconv_t cd = iconv_open(IconvName(to).c_str(), IconvName(from).c_str());
+        if (cd == kNoDescriptor) return kNoDescriptor;
+        Entry& last = entries_.back();
+        if (last.cd != kNoDescriptor) iconv_close(last.cd);
+        last = {from, to, cd};
+        std::rotate(entries_.begin(), entries_.end() - 1, entries_.end());
+        return cd;
+    }
+
+private:
+    struct Entry {
+        unsigned from = 0, to = 0;
+        iconv_t cd = kNoDescriptor;
+    };
+    std::array<Entry, 4> entries_{};  // the one used last first
+};
+
+Descriptors& ThreadDescriptors() {
+    thread_local Descriptors descriptors;
+    return descriptors;
+}
+
 std::optional<std::string> Convert(std::string_view in, unsigned from, unsigned to) {
-    iconv_t cd = iconv_open(IconvName(to).c_str(), IconvName(from).c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    const iconv_t cd = ThreadDescriptors().Get(from, to);
+    if (cd == kNoDescriptor) return std::nullopt;
     std::string out;
     out.resize(in.size() * 4 + 16);
-    std::string input(in);
-    char* inPtr = input.data();
-    std::size_t inLeft = input.size();
+    // iconv takes the input as char** for history's sake; it only reads it.
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
     char* outPtr = out.data();
     std::size_t outLeft = out.size();
     bool ok = true;
@@ -96,7 +144,6 @@ std::optional<std::string> Convert(std::string_view in, unsigned from, unsigned 
     // Flush any shift state so stateful encodings end cleanly.
     if (ok && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
         ok = false;
-    iconv_close(cd);
     if (!ok) return std::nullopt;
     out.resize(out.size() - outLeft);
     return out;
@@ -163,10 +210,8 @@ bool IsCodePageAvailable(unsigned codePage) {
 #ifdef _WIN32
     return codePage <= 0xFFFF && IsValidCodePage(codePage) != 0;
 #else
-    iconv_t cd = iconv_open("UTF-8", IconvName(codePage).c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv_close(cd);
-    return true;
+    // Kept for the texts that are then decoded from it.
+    return ThreadDescriptors().Get(codePage, kCodePageUtf8) != kNoDescriptor;
 #endif
 }
 

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "minicad/dxf_groups.h"
 #include "platform/codepage.h"
@@ -46,6 +49,35 @@ TEST(CodePage, RefusesWhatItCannotConvertExactly) {
     EXPECT_FALSE(platform::IsValidUtf8("\xED\xA0\x80")) << "a surrogate";
     EXPECT_FALSE(platform::IsValidUtf8("\xC0\xAF")) << "overlong";
     EXPECT_TRUE(platform::IsValidUtf8("😀"));
+}
+
+// A thread keeps its converters open from one text to the next (a drawing in a code page has
+// thousands of texts and layer names): a text that fails halfway must leave nothing behind for
+// the next, more code pages than are kept open must all still convert, and threads converting
+// at once must not share a converter.
+TEST(CodePage, KeptConvertersStartEveryTextAfresh) {
+    const auto convert = [] {
+        for (int round = 0; round < 50; ++round) {
+            EXPECT_EQ(platform::DecodeCodePage("\x8A\x4F\x8A", 932), std::nullopt);
+            EXPECT_EQ(platform::DecodeCodePage("\x8E\xFC", 932), "周");
+            struct Case {
+                unsigned codePage;
+                const char* bytes;
+                const char* utf8;
+            };
+            for (const Case c : {Case{1250, "\xE9", "é"},
+                                 {1251, "\xE9", "й"},
+                                 {1252, "\xE9", "é"},
+                                 {1253, "\xE9", "ι"},
+                                 {1254, "\xE9", "é"},
+                                 {932, "\xB1", "ｱ"}})
+                EXPECT_EQ(platform::DecodeCodePage(c.bytes, c.codePage), c.utf8) << c.codePage;
+            EXPECT_EQ(platform::EncodeCodePage("求積表", 932), "\x8B\x81\x90\xCF\x95\x5C");
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back(convert);
+    for (std::thread& t : threads) t.join();
 }
 
 TEST(DxfText, EscapesReadBackAsWritten) {
