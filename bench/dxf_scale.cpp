@@ -1,6 +1,8 @@
 // Large and crafted drawings for bench/dxf_scale.sh, which times each step in a process of
 // its own so that the peak memory it reports is that step's alone:
-//   dxf_scale make <entities> <R12|R2000|...> <file>   a survey drawing of that many entities
+//   dxf_scale make <entities> <R12|R2000|...> <file> [ja]
+//                                                      a survey drawing of that many entities
+//                                                      (in Japanese, Shift-JIS, with ja)
 //   dxf_scale layers <n> <one|each> <file>             n lines on one layer or each on its own
 //   dxf_scale fanout <levels> <copies> <file>          each block inserting the next `copies` times
 //   dxf_scale chain <length> <file>                    each block inserting the next once
@@ -95,10 +97,10 @@ Drawing Chain(std::size_t length) {
 
 int Run(int argc, char** argv) {
     const std::string_view step = argc > 1 ? argv[1] : "";
-    if (step == "make" && argc == 5) {
+    if (step == "make" && (argc == 5 || (argc == 6 && std::string_view(argv[5]) == "ja"))) {
         const auto version = DxfVersionFromName(argv[3]);
         if (!version) throw std::runtime_error(std::string("not a DXF version: ") + argv[3]);
-        WriteDxfFile(argv[4], tarsel::bench::SurveyDrawing(Count(argv[2])), *version);
+        WriteDxfFile(argv[4], tarsel::bench::SurveyDrawing(Count(argv[2]), argc == 6), *version);
     } else if (step == "layers" && argc == 5) {
         WriteDxfFile(argv[4], Layers(Count(argv[2]), std::string_view(argv[3]) == "each"));
     } else if (step == "fanout" && argc == 5) {

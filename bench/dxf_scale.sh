@@ -110,6 +110,11 @@ for n in "${sizes[@]}"; do
         "$tool" make "$n" "$version" "$work/in.dxf"
         row "$n entities $version" "$work/in.dxf" again
     done
+    # The drawings the program is for: layer names and texts in Shift-JIS.
+    if ((n <= 100000)); then
+        "$tool" make "$n" R2000 "$work/in.dxf" ja
+        row "$n entities R2000, Japanese" "$work/in.dxf" again
+    fi
 done
 
 "$tool" layers 20000 one "$work/one.dxf"

@@ -1,5 +1,7 @@
 // The drawing the DXF benchmarks open and save: the mix of a survey drawing (lines, polylines
-// with a bulge, circles, arcs, texts) on a few layers, laid out on a grid.
+// with a bulge, circles, arcs, texts) on a few layers, laid out on a grid. Japanese names its
+// layers and numbers its points in Japanese, saved in Shift-JIS (ANSI_932) as Japanese
+// surveyors' drawings are.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +11,14 @@
 
 namespace tarsel::bench {
 
-inline minicad::Drawing SurveyDrawing(std::size_t entities) {
+inline minicad::Drawing SurveyDrawing(std::size_t entities, bool japanese = false) {
     using namespace minicad;
     Drawing d;
-    for (const char* layer : {"PARCEL", "ROAD", "TEXT", "POINTS"}) d.layers.push_back(Layer{layer});
+    const std::string parcel = japanese ? "筆界線" : "PARCEL", road = japanese ? "道路" : "ROAD",
+                      text = japanese ? "文字" : "TEXT", points = japanese ? "筆界点" : "POINTS";
+    const std::string number = japanese ? "筆界点12-" : "12-";
+    if (japanese) d.codePage = 932;
+    for (const std::string& layer : {parcel, road, text, points}) d.layers.push_back(Layer{layer});
     d.entities.reserve(entities);
     for (std::size_t i = 0; i < entities; ++i) {
         const double x = double(i % 400) * 25.0 + 0.125 * double(i % 7);
@@ -21,11 +27,11 @@ inline minicad::Drawing SurveyDrawing(std::size_t entities) {
         e.id = d.nextId++;
         switch (i % 5) {
             case 0:
-                e.layer = "PARCEL";
+                e.layer = parcel;
                 e.data = LineData{{x, y, 0}, {x + 24.5, y + 3.25, 0}};
                 break;
             case 1: {
-                e.layer = "ROAD";
+                e.layer = road;
                 PolylineData pl;
                 pl.closed = i % 2 == 0;
                 pl.vertices = {{x, y, 0}, {x + 10, y, 0.25}, {x + 10, y + 10, 0}, {x, y + 12, 0}};
@@ -33,17 +39,17 @@ inline minicad::Drawing SurveyDrawing(std::size_t entities) {
                 break;
             }
             case 2:
-                e.layer = "POINTS";
+                e.layer = points;
                 e.data = CircleData{{x, y, 0}, 0.5};
                 break;
             case 3:
-                e.layer = "ROAD";
+                e.layer = road;
                 e.data = ArcData{{x, y, 0}, 7.5, 0.25, 2.0};
                 break;
             default: {
-                e.layer = "TEXT";
+                e.layer = text;
                 TextData t;
-                t.text = "12-" + std::to_string(i);
+                t.text = number + std::to_string(i);
                 t.insertion = {x, y, 0};
                 t.height = 2.5;
                 e.data = t;
