@@ -55,11 +55,12 @@ mib() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 # the open also by the reading call alone ("read s": ReadDxfFile, or ezdxf.readfile), which
 # leaves out starting the program (for ezdxf, Python and its imports). "speedup" compares the
 # wholes, "read x" the reading calls. "again s" is the steady state: the fastest of the reads
-# after the first in one process (ours and ezdxf's alike), with the new process's first touches
-# of its memory behind it; "again x" compares those.
-printf '%-28s %9s | %8s %8s %8s | %8s %8s | %8s %8s %8s | %7s %7s | %8s %8s %7s\n' drawing \
+# after the first in one process, with the new process's first touches of its memory behind
+# it; "again x" compares it with ezdxf's fastest read of either kind ("ez best": its repeated
+# reads in one process are sometimes slower than its first).
+printf '%-32s %9s | %8s %8s %8s | %8s %8s | %8s %8s %8s | %7s %7s | %8s %8s %7s\n' drawing \
     "file MiB" "open s" "read s" "MiB" "+save s" "MiB" "ezdxf s" "read s" "MiB" "speedup" \
-    "read x" "again s" "ezdxf" "again x"
+    "read x" "again s" "ez best" "again x"
 row() {  # row <label> <file> [again]: the steady state only when asked for
     local label=$1 file=$2 open save ez="- - -" speed="-" inside="-" again="-" ez_again="-"
     local again_x="-" times=5 ez_times=3
@@ -91,7 +92,7 @@ for _ in range(int(sys.argv[2])):
     doc = ezdxf.readfile(sys.argv[1])
     times.append(time.perf_counter() - start)
 print(f"again in {min(times[1:]):.4f} s")' "$file" "$ez_times")
-            ez_again=${ez_again##* }
+            ez_again=$(awk -v a="${ez_again##* }" -v b="${ez##* }" 'BEGIN { print (a < b) ? a : b }')
             again_x=$(awk -v e="$ez_again" -v o="$again" 'BEGIN { printf "%.0fx", e / o }')
         fi
         # GNU time counts in hundredths: an open under that is counted as one.
@@ -100,7 +101,7 @@ print(f"again in {min(times[1:]):.4f} s")' "$file" "$ez_times")
     fi
     read -r open_s open_mib open_inside <<<"$open"
     read -r ez_s ez_mib ez_inside <<<"$ez"
-    printf '%-28s %9s | %8s %8s %8s | %8s %8s | %8s %8s %8s | %7s %7s | %8s %8s %7s\n' "$label" \
+    printf '%-32s %9s | %8s %8s %8s | %8s %8s | %8s %8s %8s | %7s %7s | %8s %8s %7s\n' "$label" \
         "$(mib "$file")" "$open_s" "$open_inside" "$open_mib" ${save} "$ez_s" "$ez_inside" \
         "$ez_mib" "$speed" "$inside" "$again" "$ez_again" "$again_x"
 }
@@ -133,12 +134,12 @@ for _ in 1 2 3 4 5; do
     run=$(measure "$tool" open-save "$work/each.dxf" "$work/out.dxf")
     each=$(best_inside "${run##* }" "$each")
 done
-printf '%-28s %s\n' "  open+save, inside" "$(awk -v a="$each" -v b="$one" \
+printf '%-32s %s\n' "  open+save, inside" "$(awk -v a="$each" -v b="$one" \
     'BEGIN { printf "20000 layers %.4f s against one layer %.4f s: %.2fx", a, b, a / b }')"
 
 "$tool" fanout 16 8 "$work/in.dxf"
 row "fan-out 16 blocks x 8" "$work/in.dxf"
-printf '%-28s %s\n' "  extents of it" "$(measure "$tool" extents "$work/in.dxf") ($(cat "$work/last.out"))"
+printf '%-32s %s\n' "  extents of it" "$(measure "$tool" extents "$work/in.dxf") ($(cat "$work/last.out"))"
 for length in 40000 1000000; do
     "$tool" chain "$length" "$work/in.dxf"
     row "chain of $length blocks" "$work/in.dxf"
