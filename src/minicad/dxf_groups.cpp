@@ -274,9 +274,10 @@ public:
     }
 
 private:
-    // Small enough to stay in the cache and cost few first touches in a fresh process; the
-    // read calls it takes are still few (800 for 200 MB).
-    static constexpr std::size_t kPiece = std::size_t{256} << 10;
+    // Small enough to stay in the cache and cost few first touches in a fresh process (a
+    // quarter of the pages 256 KiB took: 0.8 ms of a 12 ms open of 1.6 MB), while the read
+    // calls stay few beside the work on what they bring (3,200 for 200 MB).
+    static constexpr std::size_t kPiece = std::size_t{64} << 10;
 
     void Open() {
         file_.open(path_, std::ios::binary);

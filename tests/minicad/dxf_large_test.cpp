@@ -84,7 +84,7 @@ TEST(DxfLarge, AFileReadInPiecesIsTheSameDrawing) {
             SCOPED_TRACE(std::string(AcadVerOf(version)) + (binary ? " binary" : " ASCII"));
             std::string bytes = WriteDxf(drawing, version);
             if (binary) bytes = dxf::BinaryFromAscii(bytes, "many.dxf");
-            ASSERT_GT(bytes.size(), std::size_t{2} << 20);  // pieces are 256 KiB
+            ASSERT_GT(bytes.size(), std::size_t{2} << 20);  // pieces are 64 KiB
             ScratchFile file("many.dxf");
             file.Write(bytes);
             const Drawing whole = ReadDxf(bytes, "many.dxf");
