@@ -896,7 +896,7 @@ private:
             ExpectNotEnd(inBlock ? "block " : "the ENTITIES section",
                          inBlock ? std::string_view(owner) : std::string_view());
             if (!cur_.Is(0)) cur_.Fail("expected an entity (group 0), found " + Describe());
-            // Trimmed once here and in ReadEntity: there is one for every entity of the file.
+            // Trimmed once, here: there is one for every entity of the file.
             const std::string_view type = text::Trim(cur_.Raw());
             if (type == "ENDSEC") {
                 if (inBlock) cur_.Fail("block " + owner + " is not closed by ENDBLK");

@@ -68,8 +68,6 @@ std::string IconvName(unsigned codePage) {
     return "CP" + std::to_string(codePage);
 }
 
-const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
-
 // The descriptors a thread has opened, kept for its next conversions: opening one costs more
 // than converting a short text, and a drawing in a code page has a text or a layer name in it
 // for every entity. Each thread has its own, so none is shared and none needs a lock; a few
@@ -81,14 +79,14 @@ public:
     Descriptors& operator=(const Descriptors&) = delete;
     ~Descriptors() {
         for (const Entry& e : entries_)
-            if (e.cd != kNoDescriptor) iconv_close(e.cd);
+            if (e.cd) iconv_close(e.cd);
     }
 
-    // In its initial state, ready for a conversion; kNoDescriptor when the system has none.
+    // In its initial state, ready for a conversion; null when the system has none.
     iconv_t Get(unsigned from, unsigned to) {
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             Entry& e = entries_[i];
-            if (e.cd == kNoDescriptor || e.from != from || e.to != to) continue;
+            if (!e.cd || e.from != from || e.to != to) continue;
             std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i),
                         entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             // A conversion that failed may have stopped inside a character.
@@ -96,9 +94,9 @@ public:
             return entries_[0].cd;
         }
         const iconv_t cd = iconv_open(IconvName(to).c_str(), IconvName(from).c_str());
-        if (cd == kNoDescriptor) return kNoDescriptor;
+        if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
         Entry& last = entries_.back();
-        if (last.cd != kNoDescriptor) iconv_close(last.cd);
+        if (last.cd) iconv_close(last.cd);
         last = {from, to, cd};
         std::rotate(entries_.begin(), entries_.end() - 1, entries_.end());
         return cd;
@@ -107,7 +105,7 @@ public:
 private:
     struct Entry {
         unsigned from = 0, to = 0;
-        iconv_t cd = kNoDescriptor;
+        iconv_t cd = nullptr;  // none yet
     };
     std::array<Entry, 4> entries_{};  // the one used last first
 };
@@ -119,7 +117,7 @@ Descriptors& ThreadDescriptors() {
 
 std::optional<std::string> Convert(std::string_view in, unsigned from, unsigned to) {
     const iconv_t cd = ThreadDescriptors().Get(from, to);
-    if (cd == kNoDescriptor) return std::nullopt;
+    if (!cd) return std::nullopt;
     std::string out;
     out.resize(in.size() * 4 + 16);
     // iconv takes the input as char** for history's sake; it only reads it.
@@ -211,7 +209,7 @@ bool IsCodePageAvailable(unsigned codePage) {
     return codePage <= 0xFFFF && IsValidCodePage(codePage) != 0;
 #else
     // Kept for the texts that are then decoded from it.
-    return ThreadDescriptors().Get(codePage, kCodePageUtf8) != kNoDescriptor;
+    return ThreadDescriptors().Get(codePage, kCodePageUtf8) != nullptr;
 #endif
 }
 
