@@ -243,7 +243,11 @@ int RunRun(std::span<const std::string> args, std::ostream& out, std::ostream& e
     const auto input = std::make_shared<minicad::ScriptedInput>();
     cad->SetUserInput(input);
     try {
-        cad->Open(drawingPath, readOptions);
+        // What the reading noted (a layer defined twice, an array of inserts taken as its
+        // first copy) is said before the job runs on the drawing.
+        minicad::DxfNotes notes;
+        cad->Open(drawingPath, readOptions, &notes);
+        for (const std::string& line : notes) err << kName << ": " << line << '\n';
     } catch (const std::exception& e) {
         err << kName << ": " << e.what() << '\n';
         return kExitBadInput;

@@ -86,7 +86,9 @@ int RunTable(std::span<const std::string> args, std::ostream& out, std::ostream&
 
     const auto cad = minicad::Application::Create();
     try {
-        cad->Open(text::PathFromUtf8(drawingFile));
+        minicad::DxfNotes notes;
+        cad->Open(text::PathFromUtf8(drawingFile), {}, &notes);
+        for (const std::string& line : notes) err << kName << ": " << line << '\n';
     } catch (const minicad::DxfError& e) {
         err << kName << ": " << e.what() << '\n';
         return kExitBadInput;

@@ -5,8 +5,9 @@
 
 namespace tarsel::minicad {
 
-void Application::Open(const std::filesystem::path& path, const DxfReadOptions& options) {
-    Drawing drawing = ReadDxfFile(path, nullptr, options);
+void Application::Open(const std::filesystem::path& path, const DxfReadOptions& options,
+                       DxfNotes* notes) {
+    Drawing drawing = ReadDxfFile(path, notes, options);
     // What a user sees after opening is the whole drawing; VIEWSIZE follows from that,
     // whatever view the file was saved with.
     drawing.variables.viewsize = 0;

@@ -791,6 +791,12 @@ private:
             layersReadied_.Before(drawing_.layers);
             drawing_.layers.push_back(std::move(layer));
         } else {
+            // An entry the file holds twice loses its first: the user is told (the "0" every
+            // drawing starts with came from no entry).
+            if (!drawing_.layers[at].raw.empty() && layersTwice_++ == 0) {
+                firstTwice_ = layer.name;
+                firstTwiceLine_ = line;
+            }
             drawing_.layers[at] = std::move(layer);
         }
     }
@@ -1374,6 +1380,16 @@ private:
         image_->handleCeiling = cur_.HandleCeiling();
         image_->handSeed = cur_.HandSeed();
         drawing_.file = std::move(image_);
+        if (layersTwice_ == 1)
+            Note(firstTwiceLine_,
+                 "layer " + firstTwice_ +
+                     " is defined more than once; its last entry is kept and saved");
+        if (layersTwice_ > 1)
+            Note(firstTwiceLine_, "layer " + firstTwice_ + " and " +
+                                      std::to_string(layersTwice_ - 1) +
+                                      (layersTwice_ == 2 ? " other" : " others") +
+                                      " are defined more than once; the last entry of each is "
+                                      "kept and saved");
         for (const auto& [what, countAndLine] : skipped_) {
             const auto [count, line] = countAndLine;
             Note(line, what + ": " + std::to_string(count) +
@@ -1401,6 +1417,9 @@ private:
     ReadiedRoom entitiesReadied_, layersReadied_;
     std::map<std::string, int> layersUsed_;               // name -> first line
     std::map<std::string, std::pair<int, int>> skipped_;  // what -> (count, first line)
+    int layersTwice_ = 0;  // LAYER entries that replaced one of the same name
+    std::string firstTwice_;
+    int firstTwiceLine_ = 0;
 };
 
 std::string PathText(const std::filesystem::path& path) {

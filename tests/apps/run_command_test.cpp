@@ -299,6 +299,31 @@ TEST_F(RunCommand, NothingRunsOrIsSavedAfterAnError) {
     EXPECT_NE(missing.err.find("missing.dxf"), std::string::npos) << missing.err;
 }
 
+// What the reading had to decide for the user is said before the job runs: here a layer the
+// file defines twice, whose first entry is not saved again.
+TEST_F(RunCommand, SaysWhatTheReadingDecided) {
+    std::string dxf =
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n2\n"
+        "0\nLAYER\n2\nLOT\n70\n0\n62\n1\n6\nCONTINUOUS\n"
+        "0\nLAYER\n2\nlot\n70\n0\n62\n3\n6\nCONTINUOUS\n"
+        "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (const char* line : {"0,0,100,0", "100,0,0,100", "0,100,0,0"}) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        ASSERT_EQ(std::sscanf(line, "%lf,%lf,%lf,%lf", &x1, &y1, &x2, &y2), 4);
+        dxf += "0\nLINE\n8\nLOT\n10\n" + std::to_string(x1) + "\n20\n" + std::to_string(y1) +
+               "\n11\n" + std::to_string(x2) + "\n21\n" + std::to_string(y2) + "\n";
+    }
+    dxf += "0\nENDSEC\n0\nEOF\n";
+    std::ofstream(dir_ / "twice.dxf", std::ios::binary) << dxf;
+    const Outcome r = Run({Path("twice.dxf"), Job("press 最大\n")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("twice.dxf:21: layer lot is defined more than once; its last entry is "
+                         "kept and saved"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "twice-out.dxf"));
+}
+
 TEST_F(RunCommand, CodePageOfTheUserReadsAnOldDrawingAndSavesItTheSame) {
     // An R12 drawing without a code page whose layer name is "ÄÜÖ" in the Western code page:
     // as bytes it would also pass for half-width katakana.

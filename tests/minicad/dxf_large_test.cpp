@@ -212,7 +212,8 @@ TEST(DxfLarge, DeepBlockNestingReadsOrIsRefusedWithoutCrashing) {
 
 // Thousands of layers, each named twice in another case, in a table that claims more entries
 // than any file could hold (or fewer, or none): every name is found whatever its case, the
-// last entry of a name describes it, and the file is saved back as read.
+// last entry of a name describes it (and the user is told), and the saved file reads back the
+// same.
 TEST(DxfLarge, ManyLayersWhateverTheTableClaims) {
     for (const char* claimed : {"2147483647", "0", "-7", "3"}) {
         SCOPED_TRACE(claimed);
@@ -229,8 +230,15 @@ TEST(DxfLarge, ManyLayersWhateverTheTableClaims) {
             file += "0\nPOINT\n8\nlayer-" + std::to_string(i) + "\n10\n1.0\n20\n2.0\n30\n0.0\n";
         file += "0\nENDSEC\n0\nEOF\n";
 
-        const Drawing d = ReadDxf(file, "layers.dxf");
+        DxfNotes notes;
+        const Drawing d = ReadDxf(file, "layers.dxf", &notes);
         ASSERT_EQ(d.layers.size(), 3001u);  // "0" and one of each name
+        // The first entries are not saved again, and the reader says so once.
+        ASSERT_EQ(notes.size(), 1u) << ::testing::PrintToString(notes);
+        EXPECT_NE(notes[0].find(
+                      "layer LAYER-0 and 2999 others are defined more than once; the last entry"),
+                  std::string::npos)
+            << notes[0];
         EXPECT_EQ(d.layers[1].name, "LAYER-0");
         EXPECT_EQ(d.layers[3000].color, 2999 % 255 + 1);
         EXPECT_EQ(d.layers[3000].name, "LAYER-2999");
