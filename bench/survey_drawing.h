@@ -1,7 +1,7 @@
 // The drawing the DXF benchmarks open and save: the mix of a survey drawing (lines, polylines
-// with a bulge, circles, arcs, texts) on a few layers, laid out on a grid. Japanese names its
-// layers and numbers its points in Japanese, saved in Shift-JIS (ANSI_932) as Japanese
-// surveyors' drawings are.
+// with a bulge, circles, arcs, texts) on a few layers, laid out on a grid. With japanese, the
+// layers are named and the points numbered in Japanese, and the drawing is saved in Shift-JIS
+// (ANSI_932), as Japanese surveyors' drawings are.
 #pragma once
 
 #include <cstddef>
