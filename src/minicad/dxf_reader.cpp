@@ -996,9 +996,7 @@ private:
 
     // Adds the entity with its groups (from recordStart_ to here) unless it belongs to paper
     // space, which is kept as groups only; true when it was added.
-    bool Keep(std::vector<Entity>* into, Common common, EntityData data, bool inBlock, int line,
-              const std::string& type) {
-        (void)type;
+    bool Keep(std::vector<Entity>* into, Common common, EntityData data, bool inBlock, int line) {
         if (!into) return false;  // in a layout block, which is kept whole
         RawGroups raw = Raw(recordStart_, cur_.Position());
         if (common.paperSpace && !inBlock) {
@@ -1043,7 +1041,7 @@ private:
         } catch (const DxfError&) {
             c.xdata.clear();
         }
-        Keep(into, std::move(c), std::move(d), inBlock, line, type);
+        Keep(into, std::move(c), std::move(d), inBlock, line);
     }
 
     void Skipped(const std::string& what, int line) {
@@ -1073,7 +1071,7 @@ private:
                 point(d.start, g, 10);
                 point(d.end, g, 11);
             });
-            Keep(into, std::move(c), d, inBlock, line, type);
+            Keep(into, std::move(c), d, inBlock, line);
         } else if (type == "CIRCLE" || type == "ARC") {
             CircleData circle;
             ArcData arc;
@@ -1087,12 +1085,12 @@ private:
             if (circle.radius < 0) cur_.FailAt(line, type + " with a negative radius");
             CheckExtrusion(circle.extrusion, type, line);
             if (type == "CIRCLE") {
-                Keep(into, std::move(c), circle, inBlock, line, type);
+                Keep(into, std::move(c), circle, inBlock, line);
             } else {
                 arc.center = circle.center;
                 arc.radius = circle.radius;
                 arc.extrusion = circle.extrusion;
-                Keep(into, std::move(c), arc, inBlock, line, type);
+                Keep(into, std::move(c), arc, inBlock, line);
             }
         } else if (type == "TEXT") {
             ReadText(into, record, inBlock, line);
@@ -1156,7 +1154,7 @@ private:
         if (d.alignment != TextAlignment::Left && !hasAlignmentPoint)
             d.alignmentPoint = d.insertion;
         if (d.style.empty()) d.style = "Standard";
-        Keep(into, std::move(c), std::move(d), inBlock, line, "TEXT");
+        Keep(into, std::move(c), std::move(d), inBlock, line);
     }
 
     // A zero extrusion defines no plane to place the entity in.
@@ -1201,7 +1199,7 @@ private:
         });
         CheckCount(declared, d.vertices.size(), "LWPOLYLINE", line);
         CheckExtrusion(d.extrusion, "LWPOLYLINE", line);
-        Keep(into, std::move(c), std::move(d), inBlock, line, "LWPOLYLINE");
+        Keep(into, std::move(c), std::move(d), inBlock, line);
     }
 
     // A POLYLINE header is followed by VERTEX records and a SEQEND.
@@ -1242,7 +1240,7 @@ private:
         }
         d.closed = (flags & 1) != 0;
         CheckExtrusion(d.extrusion, "POLYLINE", line);
-        Keep(into, std::move(c), std::move(d), inBlock, line, "POLYLINE");
+        Keep(into, std::move(c), std::move(d), inBlock, line);
     }
 
     void ReadInsert(std::vector<Entity>* into, Record record, const std::string& owner,
@@ -1277,7 +1275,7 @@ private:
         }
         if (columns > 1 || rows > 1) Skipped("INSERT array (only its first copy is kept)", line);
         InsertRef ref{owner, d.block, line};
-        if (Keep(into, std::move(c), std::move(d), inBlock, line, "INSERT"))
+        if (Keep(into, std::move(c), std::move(d), inBlock, line))
             inserts_.push_back(std::move(ref));
     }
 
@@ -1323,7 +1321,7 @@ private:
         }
         d.arrowSize = dimasz * (dimscale == 0 ? 1.0 : dimscale);
         d.arrowBlock = drawing_.variables.dimldrblk;
-        Keep(into, std::move(c), std::move(d), inBlock, line, "LEADER");
+        Keep(into, std::move(c), std::move(d), inBlock, line);
     }
 
     // ---- after the last section ----
