@@ -792,10 +792,17 @@ private:
             drawing_.layers.push_back(std::move(layer));
         } else {
             // An entry the file holds twice loses its first: the user is told (the "0" every
-            // drawing starts with came from no entry).
-            if (!drawing_.layers[at].raw.empty() && layersTwice_++ == 0) {
-                firstTwice_ = layer.name;
-                firstTwiceLine_ = line;
+            // drawing starts with came from no entry), once for each name however often it
+            // comes again.
+            if (!drawing_.layers[at].raw.empty()) {
+                if (definedTwice_.size() <= at) definedTwice_.resize(drawing_.layers.size());
+                if (!definedTwice_[at]) {
+                    definedTwice_[at] = true;
+                    if (layersTwice_++ == 0) {
+                        firstTwice_ = layer.name;
+                        firstTwiceLine_ = line;
+                    }
+                }
             }
             drawing_.layers[at] = std::move(layer);
         }
@@ -1415,7 +1422,8 @@ private:
     ReadiedRoom entitiesReadied_, layersReadied_;
     std::map<std::string, int> layersUsed_;               // name -> first line
     std::map<std::string, std::pair<int, int>> skipped_;  // what -> (count, first line)
-    int layersTwice_ = 0;  // LAYER entries that replaced one of the same name
+    int layersTwice_ = 0;             // layer names whose entry the file holds more than once
+    std::vector<bool> definedTwice_;  // by index into drawing_.layers; grown only for those
     std::string firstTwice_;
     int firstTwiceLine_ = 0;
 };

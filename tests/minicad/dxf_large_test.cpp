@@ -210,9 +210,9 @@ TEST(DxfLarge, DeepBlockNestingReadsOrIsRefusedWithoutCrashing) {
     }
 }
 
-// Thousands of layers, each named twice in another case, in a table that claims more entries
-// than any file could hold (or fewer, or none): every name is found whatever its case, the
-// last entry of a name describes it (and the user is told), and the saved file reads back the
+// Thousands of layers, each named twice in another case (one three times), in a table that claims
+// more entries than any file could hold (or fewer, or none): every name is found whatever its case,
+// the last entry of a name describes it (and the user is told), and the saved file reads back the
 // same.
 TEST(DxfLarge, ManyLayersWhateverTheTableClaims) {
     for (const char* claimed : {"2147483647", "0", "-7", "3"}) {
@@ -225,6 +225,8 @@ TEST(DxfLarge, ManyLayersWhateverTheTableClaims) {
         for (int i = 0; i < 3000; ++i)
             file += "0\nLAYER\n2\nLAYER-" + std::to_string(i) + "\n70\n0\n62\n" +
                     std::to_string(i % 255 + 1) + "\n6\nCONTINUOUS\n";
+        // A name three times is still one name defined more than once.
+        file += "0\nLAYER\n2\nLAYER-5\n70\n0\n62\n6\n6\nCONTINUOUS\n";
         file += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
         for (int i = 0; i < 3000; i += 7)
             file += "0\nPOINT\n8\nlayer-" + std::to_string(i) + "\n10\n1.0\n20\n2.0\n30\n0.0\n";
