@@ -51,9 +51,9 @@ void WriteNumberAt(const LabelTarget& target, const LabelStyle& style, const TAc
     target.Record(circle);
 
     if (fragmentRoad) {
-        const std::int64_t id = InsertTagFragment(
+        const std::optional<std::int64_t> id = InsertTagFragment(
             target, BuildTagFragment(layer, label, number, style.numberHeight, r, tag));
-        if (id != 0) target.Record(id);
+        if (id) target.Record(*id);
         return;
     }
     const ObjectRef text =

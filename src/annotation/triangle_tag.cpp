@@ -129,7 +129,8 @@ void WriteFragmentFile(const std::filesystem::path& path, const std::string& byt
 
 }  // namespace
 
-std::int64_t InsertTagFragment(const LabelTarget& target, const std::vector<std::string>& lines) {
+std::optional<std::int64_t> InsertTagFragment(const LabelTarget& target,
+                                              const std::vector<std::string>& lines) {
     const cadlink::ObjectRef& doc = target.doc;
     const std::string name = cadlink::NextBlockName(doc, kFragmentBlockPrefix);
     std::error_code ec;

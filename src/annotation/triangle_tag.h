@@ -63,7 +63,8 @@ public:
 
 // Writes "TARSEL_<n>.dxf" into the target's fragment folder (whole, through a temporary file),
 // has the CAD insert it exploded, waits for the CAD, deletes the block the insertion left and
-// returns the drawing's last entity id (0 when none).
-std::int64_t InsertTagFragment(const LabelTarget& target, const std::vector<std::string>& lines);
+// returns the drawing's last entity id (nullopt when the drawing has none).
+[[nodiscard]] std::optional<std::int64_t> InsertTagFragment(const LabelTarget& target,
+                                                            const std::vector<std::string>& lines);
 
 }  // namespace tarsel::annotation

@@ -187,17 +187,13 @@ std::optional<TAcadPoint> ExplodeLastInsert(const ObjectRef& doc, std::string_vi
     return result;
 }
 
-std::int64_t LastEntityObjectID(const ObjectRef& doc) {
-    ObjectRef ss;
-    std::int64_t id = 0;
-    try {
-        ss = NewTempSelectionSet(doc);
-        if (const ObjectRef last = SelectLast(ss)) id = Get(last, "ObjectID").AsInt64();
-    } catch (const AutomationError&) {
-        id = 0;
-    }
-    DeleteQuietly(ss);
-    return id;
+std::optional<std::int64_t> LastEntityObjectID(const ObjectRef& doc) {
+    // A failed read is let through: an id made up for it (0, or the one before) could be taken
+    // for an entity the caller made, and erased.
+    const TempSelectionSetScope scope(doc);
+    const ObjectRef last = SelectLast(scope.get());
+    if (!last) return std::nullopt;
+    return Get(last, "ObjectID").AsInt64();
 }
 
 std::string_view CadStateMember(std::string_view targetProgId) {

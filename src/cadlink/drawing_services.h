@@ -88,8 +88,9 @@ private:
 // selection set is deleted in every case.
 std::optional<geometry::TAcadPoint> ExplodeLastInsert(const ObjectRef& doc,
                                                       std::string_view blockName);
-// The ObjectID of the drawing's last entity; 0 when there is none or any step fails.
-[[nodiscard]] std::int64_t LastEntityObjectID(const ObjectRef& doc);
+// The ObjectID of the drawing's last entity; nullopt when the drawing has none. A failing
+// step raises AutomationError (the temporary selection set is deleted all the same).
+[[nodiscard]] std::optional<std::int64_t> LastEntityObjectID(const ObjectRef& doc);
 
 // --- Waiting for queued command-line input.
 // Sleeps intervalMs, polls the state object chosen by the ProgID until it reports quiescent

@@ -1,6 +1,7 @@
 #include "commands/area_table_command.h"
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "cadlink/drawing_services.h"
@@ -106,7 +107,7 @@ void BuildAreaTable(CadSession& session, const ObjectRef& doc, const TriangleDat
         }
     }
 
-    const std::int64_t before = cadlink::LastEntityObjectID(doc);
+    const std::optional<std::int64_t> before = cadlink::LastEntityObjectID(doc);
     Call(doc, "SendCommand", {Variant(AreaTableInsertCommand(block.name))});
     WaitForCadIdle(session, kInsertPollMs);
     if (cadlink::LastEntityObjectID(doc) != before) {

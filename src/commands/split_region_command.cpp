@@ -1,6 +1,7 @@
 #include "commands/split_region_command.h"
 
 #include <charconv>
+#include <optional>
 #include <vector>
 
 #include "cadlink/drawing_services.h"
@@ -55,17 +56,17 @@ void SplitRegionIntoTriangles(CadSession& session, const ObjectRef& doc, const T
     style.angles = cadlink::ReadAngleSettings(doc);
     const double viewSize = Call(doc, "GetVariable", {Variant("VIEWSIZE")}).AsDouble();
 
-    const std::int64_t before = cadlink::LastEntityObjectID(doc);
+    const std::optional<std::int64_t> before = cadlink::LastEntityObjectID(doc);
     Call(doc, "SendCommand", {Variant(BoundaryCommandText(point))});
     WaitForCadIdle(session, 200);
-    const std::int64_t after = cadlink::LastEntityObjectID(doc);
+    const std::optional<std::int64_t> after = cadlink::LastEntityObjectID(doc);
 
     std::vector<geometry::TAcadTriangle> triangles;
     bool splitFailed = false;
-    if (after == before) {
+    if (!after || after == before) {
         ShowMessageAndReturnToCad(session, kNoBoundaryMessage);
     } else {
-        const ObjectRef entity = Call(doc, "ObjectIdToObject", {Variant(after)}).AsObject();
+        const ObjectRef entity = Call(doc, "ObjectIdToObject", {Variant(*after)}).AsObject();
         std::vector<TAcadPoint> outline;
         // Anything else the CAD made stays untouched: it is not ours to erase.
         if (cadlink::Get(entity, "EntityName").AsText() == "AcDbPolyline") {

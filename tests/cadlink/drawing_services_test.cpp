@@ -86,7 +86,7 @@ TEST_F(DrawingServices, TempSelectionSetsNumberPastTheLargest) {
 }
 
 TEST_F(DrawingServices, LastEntityAndExplodeLeaveNoSelectionSetBehind) {
-    EXPECT_EQ(LastEntityObjectID(d), 0);
+    EXPECT_EQ(LastEntityObjectID(d), std::nullopt);
     const std::int64_t line = AddLine(0, 0, 1, 1);
     EXPECT_EQ(LastEntityObjectID(d), line);
     EXPECT_EQ(ExplodeLastInsert(d, "B"), std::nullopt);  // a line
@@ -111,10 +111,11 @@ TEST_F(DrawingServices, LastEntityAndExplodeLeaveNoSelectionSetBehind) {
     EXPECT_EQ(LiveSelectionSets(), 0u);
 }
 
-TEST_F(DrawingServices, LastEntityIsZeroWhenTheCadFails) {
+// An id made up for a failed read could be taken for an entity the caller made.
+TEST_F(DrawingServices, LastEntityLetsTheCadsFailureThrough) {
     AddLine(0, 0, 1, 1);
     cad->FailCall("Select", 1, hresult::kFail, "broken");
-    EXPECT_EQ(LastEntityObjectID(d), 0);
+    EXPECT_THROW((void)LastEntityObjectID(d), AutomationError);
     EXPECT_EQ(LiveSelectionSets(), 0u);
 }
 

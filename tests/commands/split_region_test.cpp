@@ -183,6 +183,31 @@ TEST_F(SplitRegion, ALastEntityThatIsNoPolylineStaysAndNothingIsDrawn) {
     EXPECT_TRUE(Texts().empty());
 }
 
+// When the last entity cannot be read before the boundary, the user's own closed polyline
+// (then the drawing's last entity) must not be taken for the boundary and erased, whichever
+// read fails.
+TEST_F(SplitRegion, AFailedReadOfTheLastEntityErasesNothing) {
+    const std::int64_t own = AddPolyline(kSquare, true);
+    const minicad::PolylineData before =
+        minicad::DataOf<minicad::PolylineData>(doc().Entities()[0].data);
+    cad->FailCall("ObjectID", 1, cadlink::hresult::kFail, "read failed");
+    Answer(Answer::MakePoint(5000, 5000));
+    Press("自動");
+    ASSERT_EQ(doc().Entities().size(), 1u);
+    EXPECT_EQ(doc().Entities()[0].id, own);
+    const minicad::PolylineData after =
+        minicad::DataOf<minicad::PolylineData>(doc().Entities()[0].data);
+    ASSERT_EQ(after.vertices.size(), before.vertices.size());
+    for (std::size_t i = 0; i < after.vertices.size(); ++i) {
+        EXPECT_EQ(after.vertices[i].x, before.vertices[i].x);
+        EXPECT_EQ(after.vertices[i].y, before.vertices[i].y);
+    }
+    EXPECT_TRUE(after.closed);
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_NE(controller->LastQuietEnd().find("read failed"), std::string::npos);
+    EXPECT_FALSE(boundaryPoint.has_value());  // ended before the boundary was asked for
+}
+
 TEST_F(SplitRegion, CancelledPointEndsQuietlyWithoutRegen) {
     Outline(kSquare);
     Answer(Answer::MakeCancel());
