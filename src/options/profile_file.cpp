@@ -8,7 +8,6 @@
 #include "platform/codepage.h"
 #include "platform/file_write.h"
 #include "text/numbers.h"
-#include "text/paths.h"
 
 namespace tarsel::options {
 namespace {
@@ -62,6 +61,19 @@ std::string LogicalLineEnd(const std::string& encodedEnd) {
         if (c == '\r' || c == '\n') logical += c;
     }
     return logical;
+}
+
+// The key a line that does not decode names, when the part before its "=" does.
+std::optional<std::string> KeyOfUndecodedLine(std::string_view bytes,
+                                              const TextEncoding& encoding) {
+    const std::size_t equals = FindAsciiUnit(bytes, '=', encoding);
+    if (equals == std::string_view::npos) return std::nullopt;
+    const auto name = DecodeText(bytes.substr(0, equals), encoding);
+    // A NUL before the "=" ends the line there for the Windows reader: no key.
+    if (!name || name->find('\0') != std::string::npos) return std::nullopt;
+    ProfileFile::ParsedLine parsed = ProfileFile::ParseLine(*name + "=");
+    if (parsed.kind != ProfileFile::ParsedLine::Kind::kKey) return std::nullopt;
+    return std::move(parsed.name);
 }
 
 std::optional<int> ParseProfileInteger(std::string_view text) {
@@ -141,6 +153,12 @@ ProfileFile ProfileFile::FromBytes(std::string_view bytes) {
         if (const auto text = mayParse ? DecodeText(raw.bytes, file.encoding_) : std::nullopt) {
             // A NUL ends a line for the Windows reader; what follows it is never read.
             line.parsed = ParseLine(std::string_view(*text).substr(0, text->find('\0')));
+        } else if (auto key =
+                       mayParse ? KeyOfUndecodedLine(raw.bytes, file.encoding_) : std::nullopt) {
+            // Still the key's line (a value typed in another encoding, say): a save must
+            // replace it, not add a second line that the reader would never reach.
+            line.parsed = {ParsedLine::Kind::kKey, std::move(*key), {}};
+            line.valueUnreadable = true;
         }
         line.raw = std::move(raw);
         file.lines_.push_back(std::move(line));
@@ -149,18 +167,17 @@ ProfileFile ProfileFile::FromBytes(std::string_view bytes) {
 }
 
 ProfileFile ProfileFile::Load(const std::filesystem::path& path) {
-    const std::string name = text::Utf8FromPath(path);
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (status.type() == std::filesystem::file_type::not_found) return ProfileFile();
-    if (ec) throw ProfileFileError("cannot read " + name + ": " + ec.message());
+    if (ec) throw ProfileFileError(FileFailure::kCannotRead, path, ec.message());
     if (std::filesystem::is_directory(status)) {
-        throw ProfileFileError("cannot read " + name + ": it is a folder");
+        throw ProfileFileError(FileFailure::kIsFolder, path, "it is a folder");
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw ProfileFileError("cannot read " + name + ": cannot open it");
+    if (!in) throw ProfileFileError(FileFailure::kCannotRead, path, "cannot open it");
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw ProfileFileError("cannot read " + name + ": read error");
+    if (in.bad()) throw ProfileFileError(FileFailure::kCannotRead, path, "read error");
     return FromBytes(bytes);
 }
 
@@ -190,10 +207,23 @@ std::optional<std::size_t> ProfileFile::FindKey(std::string_view section,
     return std::nullopt;
 }
 
+std::optional<std::size_t> ProfileFile::FindKeyInLaterSection(std::string_view section,
+                                                              std::string_view key) const {
+    const auto first = FindSection(section);
+    if (!first) return std::nullopt;
+    bool inSection = false;
+    for (std::size_t i = SectionEnd(*first); i < lines_.size(); ++i) {
+        const ParsedLine& p = lines_[i].parsed;
+        if (p.kind == ParsedLine::Kind::kSection) inSection = SameName(p.name, section);
+        if (inSection && p.kind == ParsedLine::Kind::kKey && SameName(p.name, key)) return i;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> ProfileFile::ReadValue(std::string_view section,
                                                   std::string_view key) const {
     const auto i = FindKey(section, key);
-    if (!i) return std::nullopt;
+    if (!i || lines_[*i].valueUnreadable) return std::nullopt;
     return lines_[*i].parsed.value;
 }
 
@@ -225,8 +255,9 @@ std::string ProfileFile::DefaultLineEnd() const {
 void ProfileFile::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
     const auto refuse = [&](std::string_view why) {
-        throw ProfileFileError("the value of " + std::string(section) + "/" + std::string(key) +
-                               " cannot be stored in a settings file: " + std::string(why));
+        throw ProfileFileError(FileFailure::kValueNotStorable, {},
+                               "the value of " + std::string(section) + "/" + std::string(key) +
+                                   " cannot be stored in a settings file: " + std::string(why));
     };
     if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
         refuse("it holds a line break or a NUL character");
@@ -239,18 +270,25 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
     if (const auto i = FindKey(section, key)) {
         Line& line = lines_[*i];
         // An unchanged value keeps its line as the user left it (quotes, blanks, case).
-        if (line.parsed.value == value) return;
+        if (!line.valueUnreadable && line.parsed.value == value) return;
         line.rewritten = true;
+        line.valueUnreadable = false;
         line.text = line.parsed.name + "=" + FormatValue(value);
         line.parsed.value = std::string(value);
         return;
     }
 
+    // The name as the file spells it, also when its line moves up from a later section.
+    std::string name(key);
+    if (const auto later = FindKeyInLaterSection(section, key)) {
+        name = lines_[*later].parsed.name;
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*later));
+    }
     const std::string end = DefaultLineEnd();
     Line added;
     added.rewritten = true;
-    added.text = std::string(key) + "=" + FormatValue(value);
-    added.parsed = {ParsedLine::Kind::kKey, std::string(key), std::string(value)};
+    added.text = name + "=" + FormatValue(value);
+    added.parsed = {ParsedLine::Kind::kKey, std::move(name), std::string(value)};
     added.raw.end = end;
 
     if (const auto header = FindSection(section)) {
@@ -297,8 +335,10 @@ ProfileFile::Bytes ProfileFile::Serialize() const {
                 const auto text = DecodeText(line.raw.bytes, encoding_);
                 if (!text) {
                     throw ProfileFileError(
+                        FileFailure::kNotConvertible, {},
                         "a line of the settings file is not valid " + EncodingName(encoding_) +
-                        " text, so the file cannot be converted to UTF-8 to hold the new values");
+                            " text, so the file cannot be converted to UTF-8 to hold the new "
+                            "values");
                 }
                 out += *text;
             } else {
@@ -320,12 +360,12 @@ void ProfileFile::Save(const std::filesystem::path& path) {
     try {
         out = Serialize();
     } catch (const ProfileFileError& e) {
-        throw ProfileFileError("cannot save " + text::Utf8FromPath(path) + ": " + e.what());
+        throw WithFile<ProfileFileError>(e, path);
     }
     try {
-        platform::WriteFileWhole(path, out.bytes);
+        platform::WriteFileWhole(path, out.bytes, platform::WhenNoTemporaryFile::kWriteInPlace);
     } catch (const platform::FileWriteError& e) {
-        throw ProfileFileError(e.what());
+        throw FromWriteError<ProfileFileError>(e, path);
     }
     encoding_ = out.encoding;
     existed_ = true;

@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "options/file_error.h"
 #include "options/text_file_encoding.h"
 
 namespace tarsel::options {
@@ -21,9 +21,9 @@ inline constexpr std::size_t kProfileValueMax = 2047;
 
 // A profile file could not be read or written; the message names the file (when there is one)
 // and the reason.
-class ProfileFileError : public std::runtime_error {
+class ProfileFileError : public FileError {
 public:
-    using std::runtime_error::runtime_error;
+    using FileError::FileError;
 };
 
 // A profile file in memory: every line as read, sections and keys found in them.
@@ -33,11 +33,15 @@ public:
 // names match case-insensitively (ASCII). Of two sections with one name the first is read, and
 // of two keys in it the first. Blanks (space, tab) around key and value are dropped, then one
 // pair of enclosing double or single quotes, and a value is cut after kProfileValueMax
-// characters. Lines that are not valid in the file's encoding are kept but never read.
+// characters. Lines that are not valid in the file's encoding are kept but never read; one
+// whose name before the "=" is still valid holds that key, with a value that reads as missing.
 //
 // Writing changes only the lines of the keys written: a key whose value is unchanged keeps its
 // line byte for byte, a changed key is rewritten where it stands (its name spelt as in the
-// file), and a new key goes after the last key of its section (a new section at the end).
+// file), and a new key goes after the last key of its section (a new section at the end). A key
+// the file holds is never given a second line: the line the reader reads is rewritten, even
+// one whose value could not be read; a key the reader misses because it stands only in a
+// later copy of its section moves into the first copy, where it will be read.
 class ProfileFile {
 public:
     // An empty file in the encoding a new file gets (NewFileEncoding).
@@ -82,8 +86,10 @@ public:
     // losing the character; if a kept line is itself not valid in the old code page that
     // cannot be done without changing it, and ProfileFileError is raised.
     [[nodiscard]] Bytes Serialize() const;
-    // Serializes and replaces the file whole (temporary file, then rename). On failure the
-    // file on disk is as it was and ProfileFileError names the file and the reason.
+    // Serializes and replaces the file whole (temporary file, then rename); where its folder
+    // takes no new file, an existing file is written in place, as the Windows profile
+    // functions always write it. On failure the file on disk is as it was and
+    // ProfileFileError names the file and the reason.
     void Save(const std::filesystem::path& path);
 
     // Parses one decoded line; exposed for the tests of the line rules.
@@ -96,15 +102,21 @@ public:
 
 private:
     struct Line {
-        RawLine raw;        // the bytes as read (raw.end holds the logical line end)
-        ParsedLine parsed;  // kOther for a line that does not decode
+        RawLine raw;  // the bytes as read (raw.end holds the logical line end)
+        // kOther for a line that does not decode, unless its key name does
+        ParsedLine parsed;
+        bool valueUnreadable = false;  // a key whose value did not decode
         bool rewritten = false;
         std::string text;  // when rewritten: the new line, UTF-8
     };
     [[nodiscard]] std::optional<std::size_t> FindSection(std::string_view section) const;
     [[nodiscard]] std::size_t SectionEnd(std::size_t header) const;
+    // The line the reader reads: in the first section of that name, the first of the key.
     [[nodiscard]] std::optional<std::size_t> FindKey(std::string_view section,
                                                      std::string_view key) const;
+    // The first line of the key in a later section of that name.
+    [[nodiscard]] std::optional<std::size_t> FindKeyInLaterSection(std::string_view section,
+                                                                   std::string_view key) const;
     [[nodiscard]] std::string DefaultLineEnd() const;
 
     TextEncoding encoding_;

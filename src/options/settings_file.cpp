@@ -1,7 +1,5 @@
 #include "options/settings_file.h"
 
-#include "text/paths.h"
-
 namespace tarsel::options {
 std::filesystem::path SettingsPathFor(const std::filesystem::path& executable) {
     std::filesystem::path path = executable;
@@ -101,7 +99,7 @@ TextEncoding SaveSettingsFile(const std::filesystem::path& path, const PaletteSe
     try {
         WriteSettings(settings, profile);
     } catch (const ProfileFileError& e) {
-        throw ProfileFileError("cannot save " + text::Utf8FromPath(path) + ": " + e.what());
+        throw WithFile<ProfileFileError>(e, path);
     }
     profile.Save(path);
     return profile.Encoding();

@@ -69,8 +69,9 @@ void WriteSettings(const PaletteSettings& settings, ProfileFile& profile);
 SettingsLoad LoadSettingsFile(const std::filesystem::path& path, const ScreenLayout& layout,
                               PaletteSettings& settings);
 // Writes the settings into the file at path as it stands now (created when missing), keeping
-// everything else in it, and replaces it whole. On any failure the file is as it was and
-// ProfileFileError names the file and the reason. Returns the encoding written.
+// everything else in it, and replaces it whole; a file whose folder takes no new file is
+// written in place. On any failure the file is as it was and ProfileFileError names the file
+// and the reason. Returns the encoding written.
 TextEncoding SaveSettingsFile(const std::filesystem::path& path, const PaletteSettings& settings);
 
 }  // namespace tarsel::options

@@ -137,6 +137,15 @@ std::vector<RawLine> SplitRawLines(std::string_view body, const TextEncoding& en
     return lines;
 }
 
+std::size_t FindAsciiUnit(std::string_view bytes, char c, const TextEncoding& encoding) {
+    if (!IsUtf16(encoding)) return bytes.find(c);
+    const bool bigEndian = encoding.kind == TextEncodingKind::kUtf16Be;
+    for (std::size_t i = 0; i + 2 <= bytes.size(); i += 2) {
+        if (Unit16(bytes, i, bigEndian) == static_cast<unsigned char>(c)) return i;
+    }
+    return std::string_view::npos;
+}
+
 std::optional<std::string> DecodeText(std::string_view bytes, const TextEncoding& encoding) {
     switch (encoding.kind) {
         case TextEncodingKind::kAnsi: return platform::DecodeCodePage(bytes, encoding.codePage);

@@ -53,6 +53,13 @@ struct RawLine {
 [[nodiscard]] std::vector<RawLine> SplitRawLines(std::string_view body,
                                                  const TextEncoding& encoding);
 
+// Where the first unit of bytes that is the ASCII character c starts (a whole 16-bit unit in
+// UTF-16); npos when there is none. c must be below 0x40: in the double-byte code pages no byte
+// below 0x40 is part of a double-byte character, so the answer is exact in bytes that do not
+// decode as well.
+[[nodiscard]] std::size_t FindAsciiUnit(std::string_view bytes, char c,
+                                        const TextEncoding& encoding);
+
 // Bytes in an encoding to UTF-8, and back; nullopt when the bytes are not valid in it, or
 // the text has a character the encoding cannot hold (never a substitute such as "?").
 [[nodiscard]] std::optional<std::string> DecodeText(std::string_view bytes,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "palette/file_messages.h"
+
 namespace tarsel::palette {
 namespace {
 
@@ -31,13 +33,15 @@ void TargetCadDialog::FormShow() {
     try {
         loaded = options::LoadCadListFile(listFile_);
     } catch (const options::CadListFileError& e) {
-        readError_ = lastError_ = e.what();
+        readError_ = e.Reason();
+        lastError_ = FileMessage(FileKind::kCadList, listFile_, FileAction::kRead, e);
         return;
     }
     readError_.clear();
     lastError_.clear();
     if (!loaded) return;
     file_ = std::move(*loaded);
+    lastError_ = UnreadableLinesMessage(listFile_, file_);
     items_.clear();
     itemIndex_ = -1;
     for (const std::string& line : file_.lines) AddSorted(line);
@@ -96,14 +100,15 @@ bool TargetCadDialog::Edit1KeyPress(char key) {
 
 void TargetCadDialog::SaveList() {
     if (!readError_.empty()) {
-        lastError_ = "the list was not saved: " + readError_;
+        lastError_ = FileMessage(FileKind::kCadList, listFile_, FileAction::kSave) +
+                     "：読み込めなかったファイルは置き換えません（" + readError_ + "）";
         return;
     }
     try {
         options::SaveCadListFile(listFile_, items_, file_);
         lastError_.clear();
     } catch (const options::CadListFileError& e) {
-        lastError_ = e.what();
+        lastError_ = FileMessage(FileKind::kCadList, listFile_, FileAction::kSave, e);
     }
 }
 

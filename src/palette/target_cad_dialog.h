@@ -44,9 +44,11 @@ public:
     // Enter (13) in Edit1 or Edit2 is swallowed and runs "変更"; returns whether it was.
     bool Edit1KeyPress(char key);
 
-    // Why the list file could not be read or saved at the last attempt; empty when it could.
-    // The window shows it. After a failed read the file is never written, so an edit cannot
-    // replace a list the program could not read.
+    // What the user is to be told about the list file after the last showing or edit, in
+    // Japanese and naming the file: why it could not be read or saved, or which of its lines
+    // are not listed because they could not be read (a save keeps them as they are); empty
+    // when there is nothing to tell. The window shows it. After a failed read the file is
+    // never written, so an edit cannot replace a list the program could not read.
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
     // The encoding the list file is written in.
     [[nodiscard]] const options::TextEncoding& ListEncoding() const { return file_.encoding; }
@@ -59,7 +61,7 @@ private:
     std::vector<std::string> items_;
     int itemIndex_ = -1;
     options::CadListFile file_;
-    std::string readError_;  // why the last showing could not read the file
+    std::string readError_;  // why the last showing could not read the file (English)
     std::string lastError_;
 };
 

@@ -1,6 +1,7 @@
 // The palette's settings file and the list of target CADs are edited by hand and by other
 // programs: anything reads, and what is written reads back to the same.
 #include <string>
+#include <vector>
 
 #include "options/cad_list_file.h"
 #include "options/profile_file.h"
@@ -32,21 +33,26 @@ void SettingsRoundTrip(std::string_view bytes) {
     if (Written(second) != once) Broken("settings", "settings written do not read back");
 }
 
+std::vector<std::string> UnreadableBytes(const options::CadListFile& list) {
+    std::vector<std::string> bytes;
+    for (const options::UnreadableCadListLine& line : list.unreadable) bytes.push_back(line.bytes);
+    return bytes;
+}
+
 void CadListRoundTrip(std::string_view bytes) {
-    options::CadListFile list;
+    const options::CadListFile list = options::ParseCadList(bytes);
+    options::CadListBytes saved;
     try {
-        list = options::ParseCadList(bytes);
-    } catch (const options::CadListFileError&) {
-        return;
-    }
-    const options::CadListBytes saved = options::SerializeCadList(list.lines, list);
-    options::CadListFile back;
-    try {
-        back = options::ParseCadList(saved.bytes);
+        saved = options::SerializeCadList(list.lines, list);
     } catch (const options::CadListFileError& e) {
-        Broken("settings", std::string("a saved CAD list does not read back: ") + e.what());
+        Broken("settings", std::string("a CAD list read cannot be saved: ") + e.what());
     }
+    const options::CadListFile back = options::ParseCadList(saved.bytes);
     if (back.lines != list.lines) Broken("settings", "a CAD list changed on saving");
+    // The lines that could not be read are kept, each whole and in order.
+    if (UnreadableBytes(back) != UnreadableBytes(list)) {
+        Broken("settings", "a CAD list lost or changed a line it could not read");
+    }
 }
 
 }  // namespace

@@ -351,13 +351,13 @@ RECT PlaceOf(HWND control) {
 
 // WM_DPICHANGED as the system sends it on a move to a screen of another DPI: the suggested
 // window rectangle lives in the palette's memory, since the message carries a pointer.
-void SendDpiChanged(const PaletteProcess& palette, int dpi, const RECT& suggested) {
+void SendDpiChanged(const PaletteProcess& palette, HWND window, int dpi, const RECT& suggested) {
     void* remote =
         VirtualAllocEx(palette.process(), nullptr, sizeof suggested, MEM_COMMIT, PAGE_READWRITE);
     ASSERT_NE(remote, nullptr);
     WriteProcessMemory(palette.process(), remote, &suggested, sizeof suggested, nullptr);
     DWORD_PTR ignored = 0;
-    EXPECT_NE(SendMessageTimeoutW(palette.palette(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+    EXPECT_NE(SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                                   reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 5000, &ignored),
               0);
     VirtualFreeEx(palette.process(), remote, 0, MEM_RELEASE);
@@ -379,7 +379,7 @@ TEST_F(PaletteGuiTest, OnAScreenOfAnotherDpiTheLayoutIsScaledFromItsPlacesAt96Dp
         const RECT suggested{window.left + 10, window.top + 20,
                              window.left + 10 + scale(195) + frameWidth,
                              window.top + 20 + scale(266) + frameHeight};
-        SendDpiChanged(palette, dpi, suggested);
+        SendDpiChanged(palette, palette.palette(), dpi, suggested);
         RECT now{};
         GetWindowRect(palette.palette(), &now);
         EXPECT_EQ(now.left, suggested.left);
@@ -407,6 +407,118 @@ TEST_F(PaletteGuiTest, OnAScreenOfAnotherDpiTheLayoutIsScaledFromItsPlacesAt96Dp
         EXPECT_EQ(layer.right - layer.left, scale(115));
         palette.ShowPage(0);
     }
+    EXPECT_EQ(palette.Close(), 0);
+}
+
+TEST_F(PaletteGuiTest, TheTargetCadDialogFollowsAMoveToAScreenOfAnotherDpi) {
+    PaletteProcess palette(folder_.path());
+    PostMessageW(palette.Control(ButtonId(15)), BM_CLICK, 0, 0);
+    HWND dialog = palette.WaitForWindow(kTargetCadClass);
+    ASSERT_NE(dialog, nullptr);
+    RECT window{};
+    RECT client{};
+    GetWindowRect(dialog, &window);
+    GetClientRect(dialog, &client);
+    ASSERT_EQ(client.right, 315) << "the display is not at 96 DPI";
+    const int frameWidth = window.right - window.left - client.right;
+    const int frameHeight = window.bottom - window.top - client.bottom;
+    HWND list = GetDlgItem(dialog, kDialogListBox1);
+    // A list line is as tall as the list's font: it shows whether the font was made anew.
+    const auto lineHeight = [&] {
+        return static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    };
+    const int lineAt96 = lineHeight();
+    for (int dpi : {144, 120, 192, 96}) {
+        SCOPED_TRACE(dpi);
+        const auto scale = [&](int pixels) { return MulDiv(pixels, dpi, 96); };
+        const RECT suggested{window.left + 10, window.top + 20,
+                             window.left + 10 + scale(315) + frameWidth,
+                             window.top + 20 + scale(307) + frameHeight};
+        SendDpiChanged(palette, dialog, dpi, suggested);
+        RECT now{};
+        GetWindowRect(dialog, &now);
+        EXPECT_EQ(now.left, suggested.left);
+        EXPECT_EQ(now.top, suggested.top);
+        GetClientRect(dialog, &client);
+        EXPECT_EQ(client.right, scale(315));
+        EXPECT_EQ(client.bottom, scale(307));
+        const RECT ok = PlaceOf(GetDlgItem(dialog, kDialogButton1));  // 150, 278, 75 × 23
+        EXPECT_EQ(ok.left, scale(150));
+        EXPECT_EQ(ok.top, scale(278));
+        EXPECT_EQ(ok.right - ok.left, scale(75));
+        EXPECT_EQ(ok.bottom - ok.top, scale(23));
+        const RECT name = PlaceOf(GetDlgItem(dialog, kDialogEdit1));  // 8, 178, 299 × 21
+        EXPECT_EQ(name.top, scale(178));
+        EXPECT_EQ(name.right - name.left, scale(299));
+        EXPECT_NEAR(lineHeight(), MulDiv(lineAt96, dpi, 96), 2);
+    }
+    EXPECT_EQ(lineHeight(), lineAt96);
+    PostMessageW(GetDlgItem(dialog, kDialogButton2), BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
+    EXPECT_EQ(palette.Close(), 0);
+}
+
+// The DPI Wine gives every screen to the programs started while it lives (what the display
+// settings' scale is on Windows); 96 again afterwards.
+class ScreenDpi {
+public:
+    explicit ScreenDpi(DWORD dpi) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi, sizeof dpi);
+    }
+    ~ScreenDpi() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels"); }
+    ScreenDpi(const ScreenDpi&) = delete;
+    ScreenDpi& operator=(const ScreenDpi&) = delete;
+
+private:
+    static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
+};
+
+// While it lives, this thread measures in the screen's pixels, as the palette lays itself out,
+// not in the 96-DPI pixels the system scales them to for a program that knows no DPI.
+class ScreenPixels {
+public:
+    ScreenPixels()
+        : before_(SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {}
+    ~ScreenPixels() { SetThreadDpiAwarenessContext(before_); }
+    ScreenPixels(const ScreenPixels&) = delete;
+    ScreenPixels& operator=(const ScreenPixels&) = delete;
+
+private:
+    DPI_AWARENESS_CONTEXT before_;
+};
+
+TEST_F(PaletteGuiTest, OnAScreenOf144DpiThePaletteAndTheDialogOpenAtItsScale) {
+    const ScreenPixels screenPixels;
+    const ScreenDpi screenDpi(144);
+    const auto scale = [](int pixels) { return MulDiv(pixels, 144, 96); };
+    PaletteProcess palette(folder_.path());
+    RECT client{};
+    GetClientRect(palette.palette(), &client);
+    EXPECT_EQ(client.right, scale(195));
+    EXPECT_EQ(client.bottom, scale(266));
+    const RECT button = PlaceOf(palette.Control(ButtonId(10)));  // 自動 at 129, 80, 57 × 21
+    EXPECT_EQ(button.left, scale(129));
+    EXPECT_EQ(button.right - button.left, scale(57));
+
+    PostMessageW(palette.Control(ButtonId(15)), BM_CLICK, 0, 0);
+    HWND dialog = palette.WaitForWindow(kTargetCadClass);
+    ASSERT_NE(dialog, nullptr);
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, scale(315));
+    EXPECT_EQ(client.bottom, scale(307));
+    const RECT ok = PlaceOf(GetDlgItem(dialog, kDialogButton1));  // 150, 278, 75 × 23
+    EXPECT_EQ(ok.left, scale(150));
+    EXPECT_EQ(ok.bottom - ok.top, scale(23));
+    // Centred on the palette's screen (this display has one).
+    MONITORINFO screen{};
+    screen.cbSize = sizeof screen;
+    GetMonitorInfoW(MonitorFromWindow(palette.palette(), MONITOR_DEFAULTTONEAREST), &screen);
+    RECT frame{};
+    GetWindowRect(dialog, &frame);
+    EXPECT_EQ(frame.left, (screen.rcMonitor.right - (frame.right - frame.left)) / 2);
+    EXPECT_EQ(frame.top, (screen.rcMonitor.bottom - (frame.bottom - frame.top)) / 2);
+    PostMessageW(GetDlgItem(dialog, kDialogButton2), BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
     EXPECT_EQ(palette.Close(), 0);
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/file_write.h"
@@ -150,6 +152,40 @@ TEST(ProfileWriter, WritesBackInTheEncodingRead) {
         ProfileFile file = ProfileFile::FromBytes(c.before);
         file.WriteString("S", "K", "層");
         EXPECT_EQ(file.Serialize().bytes, c.after);
+    }
+}
+
+TEST(ProfileWriter, NeverGivesAKeyTheFileHoldsASecondLine) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::optional<std::string> readBefore;
+        std::string after;  // once K is written as 5
+    };
+    // A lone surrogate: a value no UTF-16 reader can decode.
+    const std::u16string loneSurrogate(1, char16_t{0xD800});
+    std::vector<Case> cases = {
+        {"a value that does not decode",
+         testing::Utf16Bytes(u"[S]\r\nk=" + loneSurrogate + u"\r\nB=1\r\n", false), std::nullopt,
+         testing::Utf16Bytes(u"[S]\r\nk=5\r\nB=1\r\n", false)},
+        {"twice in its section: the first, which the reader reads", "[S]\r\nK=1\r\nK=2\r\n", "1",
+         "[S]\r\nK=5\r\nK=2\r\n"},
+        // Moved where the reader will find it, rather than doubled or left unread.
+        {"only in a later section of the name", "[S]\r\nA=1\r\n[T]\r\nX=1\r\n[s]\r\nk=2\r\n",
+         std::nullopt, "[S]\r\nA=1\r\nk=5\r\n[T]\r\nX=1\r\n[s]\r\n"},
+    };
+#ifndef _WIN32
+    // A UTF-8 value typed into a Shift-JIS file (文 on the line before is Shift-JIS).
+    cases.push_back({"a UTF-8 value in a Shift-JIS file", "[S]\r\nA=\x95\xB6\r\nK=文字\r\n",
+                     std::nullopt, "[S]\r\nA=\x95\xB6\r\nK=5\r\n"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileFile file = ProfileFile::FromBytes(c.before);
+        EXPECT_EQ(file.ReadValue("S", "K"), c.readBefore);
+        file.WriteString("S", "K", "5");
+        EXPECT_EQ(file.Serialize().bytes, c.after);
+        EXPECT_EQ(ProfileFile::FromBytes(c.after).ReadValue("S", "K"), "5");
     }
 }
 

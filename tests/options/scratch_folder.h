@@ -9,7 +9,19 @@
 #include <string>
 #include <system_error>
 
+#include "platform/file_write.h"
+
 namespace tarsel::options::testing {
+
+// While it lives, no new file can be made in any folder, as in a read-only folder on Windows
+// whose files the user may still change.
+class NewFilesRefused {
+public:
+    NewFilesRefused() { platform::SetNewFilesRefusedForTesting(true); }
+    ~NewFilesRefused() { platform::SetNewFilesRefusedForTesting(false); }
+    NewFilesRefused(const NewFilesRefused&) = delete;
+    NewFilesRefused& operator=(const NewFilesRefused&) = delete;
+};
 
 class ScratchFolder {
 public:

@@ -224,6 +224,43 @@ TEST(SettingsFile, ASaveCutShortBeforeTheRenameLeavesTheOldFile) {
     EXPECT_EQ(ProfileFile::Load(ini).ReadValue("LT_Tarsel", "Keta1"), "5");
 }
 
+TEST(SettingsFile, AFolderThatTakesNoNewFileStillHasItsFileSavedInPlace) {
+    ScratchFolder dir;
+    const auto ini = dir / "a.ini";
+    const auto reference = dir / "reference.ini";
+    const std::string old = "; mine\r\n[LT_Tarsel]\r\nKeta1=3\r\n";
+    WriteBytes(ini, old);
+    WriteBytes(reference, old);
+    PaletteSettings s = CreationDefaults();
+    (void)LoadSettingsFile(ini, kScreen, s);
+
+    // Each save gives the bytes a save through a new file gives, the shorter second one too.
+    for (const std::string& layer : {std::string(300, 'L'), std::string("S")}) {
+        s.options.M_Layer = layer;
+        SaveSettingsFile(reference, s);
+        testing::NewFilesRefused refused;
+        SaveSettingsFile(ini, s);
+        EXPECT_EQ(ReadBytes(ini), ReadBytes(reference));
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 2u);
+
+    // No file to write in place: nothing is created, and the error says why.
+    const auto missing = dir / "missing.ini";
+    testing::NewFilesRefused refused;
+    try {
+        SaveSettingsFile(missing, s);
+        ADD_FAILURE() << "saved";
+    } catch (const ProfileFileError& e) {
+        EXPECT_EQ(e.Failure(), FileFailure::kFolderNotWritable);
+        EXPECT_EQ(e.File(), missing);
+        EXPECT_NE(std::string(e.what()).find("missing.ini"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
 TEST(SettingsFile, ALayerNameTheCodePageCannotHoldTurnsTheFileIntoUtf8) {
     ScratchFolder dir;
     const auto ini = dir / "a.ini";

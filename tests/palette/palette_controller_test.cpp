@@ -4,11 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <utility>
 
+#include "../options/scratch_folder.h"
 #include "cadlink/connection.h"
+#include "palette/file_messages.h"
 #include "platform/desktop.h"
+#include "text/paths.h"
 
 namespace tarsel::palette {
 namespace {
@@ -60,6 +64,52 @@ TEST(PaletteSettings, LoadAppliesOptionsTargetAndPositionAndSaveWritesThemBack) 
     EXPECT_EQ(again.options().Rounding().lengthDigits, 5);
     EXPECT_EQ(again.session().TargetCadName, "Other CAD 2020~2025");
     std::filesystem::remove_all(dir);
+}
+
+TEST(PaletteSettings, WhatCannotBeReadOrSavedIsToldInJapaneseNamingTheFile) {
+    options::testing::ScratchFolder dir;
+    const auto ini = dir / "Tarsel2025.ini";
+    const std::string name = text::Utf8FromPath(ini);
+    cadlink::InProcessCadRegistry registry;
+    platform::RecordingDesktop desktop;
+    PaletteController controller(registry, desktop);
+    const auto saveMessage = [&] {
+        try {
+            (void)controller.SaveSettings(ini);
+        } catch (const std::exception& e) {
+            return FileMessage(FileKind::kSettings, ini, FileAction::kSave, e);
+        }
+        return std::string("saved");
+    };
+
+    {
+        options::testing::NewFilesRefused refused;
+        EXPECT_TRUE(saveMessage().starts_with("設定ファイル " + name +
+                                              " を保存できません：フォルダーに書き込めません（"))
+            << saveMessage();
+    }
+    options::testing::WriteBytes(ini, "[LT_Tarsel]\r\n");
+    std::filesystem::permissions(ini, std::filesystem::perms::owner_read);
+    EXPECT_EQ(saveMessage(), "設定ファイル " + name +
+                                 " を保存できません：読み取り専用のファイルです（the file is "
+                                 "read-only）");
+    std::filesystem::permissions(ini, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(saveMessage(), "saved");
+
+    std::filesystem::remove(ini);
+    std::filesystem::create_directory(ini);
+    try {
+        (void)controller.LoadSettings(ini, {});
+        ADD_FAILURE() << "read";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(FileMessage(FileKind::kSettings, ini, FileAction::kRead, e),
+                  "設定ファイル " + name +
+                      " を読み込めません：同じ名前のフォルダーがあります（it is a folder）");
+    }
+    // Anything else still names the file, with its own text as the reason.
+    EXPECT_EQ(FileMessage(FileKind::kSettings, ini, FileAction::kSave, std::bad_alloc()),
+              "設定ファイル " + name + " を保存できません（std::bad_alloc）");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "options/cad_list_file.h"
 #include "palette/palette_controller.h"
 #include "platform/desktop.h"
+#include "text/paths.h"
 
 namespace tarsel::palette {
 namespace {
@@ -26,6 +27,8 @@ protected:
     std::filesystem::path ListFile() const { return dir_ / std::string(options::kCadListFileName); }
     void WriteList(const std::string& bytes) const { WriteBytes(ListFile(), bytes); }
     std::string ListBytes() const { return ReadBytes(ListFile()); }
+    // The list file's name as the messages give it.
+    std::string Name() const { return text::Utf8FromPath(ListFile()); }
 
     ScratchFolder dir_;
 };
@@ -213,20 +216,115 @@ TEST_F(TargetCadDialogTest, AListNeverReadIsWrittenInTheNewFileEncoding) {
 }
 
 TEST_F(TargetCadDialogTest, AListThatCannotBeReadIsNeverOverwritten) {
-    // A lone UTF-16 surrogate: the line cannot be shown, so saving would lose it.
-    const std::string bad = std::string(
-        "\xFF\xFE"
-        "A\0\t\0\x00\xD8\r\0\n\0",
-        12);
-    WriteList(bad);
+    std::filesystem::create_directory(ListFile());  // a folder where the list should be
     TargetCadDialog dialog(ListFile());
     dialog.FormShow();
-    EXPECT_NE(dialog.LastError().find(std::string(options::kCadListFileName)), std::string::npos)
-        << dialog.LastError();
+    EXPECT_EQ(dialog.LastError(), "CAD 一覧ファイル " + Name() +
+                                      " を読み込めません：同じ名前のフォルダーがあります（it is a "
+                                      "folder）");
     dialog.Edit1 = "B";
     dialog.SpeedButton1Click();
-    EXPECT_EQ(ListBytes(), bad);
-    EXPECT_FALSE(dialog.LastError().empty());
+    EXPECT_EQ(dialog.LastError(),
+              "CAD 一覧ファイル " + Name() +
+                  " を保存できません：読み込めなかったファイルは置き換えません（"
+                  "it is a folder）");
+    EXPECT_TRUE(std::filesystem::is_directory(ListFile()));
+}
+
+TEST_F(TargetCadDialogTest, AnUnreadableLineIsNamedLeftOutOfTheListAndKept) {
+    using options::testing::Utf16Bytes;
+    struct Case {
+        const char* name;
+        std::string bytes;  // line 2 cannot be read
+        const char* encoding;
+    };
+    std::vector<Case> cases = {
+        {"UTF-16LE, a lone surrogate",
+         Utf16Bytes(u"A\ta\r\nX\t" + std::u16string(1, char16_t{0xD800}) + u"\r\nC\tc\r\n", false),
+         "UTF-16LE BOM"},
+    };
+#ifndef _WIN32
+    // A name typed in UTF-8 into a Shift-JIS list (文 on line 3 is Shift-JIS).
+    cases.push_back({"UTF-8 in Shift-JIS", "A\ta\r\n文字\tx\r\nC\x95\xB6\tc\r\n", "CP932"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteList(c.bytes);
+        TargetCadDialog dialog(ListFile());
+        dialog.FormShow();
+        ASSERT_EQ(dialog.Items().size(), 2u);
+        EXPECT_EQ(dialog.Items()[0], "A\ta");
+        EXPECT_EQ(dialog.LastError(), "CAD 一覧ファイル " + Name() + " の 2 行目は " + c.encoding +
+                                          " の文字として読めないため、一覧に表示しません。ファイル"
+                                          "にはそのまま残します。");
+        // An add and its delete give the file back byte for byte, the unread line in its place.
+        dialog.Edit1 = "B";
+        dialog.Edit2 = "b";
+        dialog.SpeedButton1Click();
+        EXPECT_TRUE(dialog.LastError().empty()) << dialog.LastError();
+        EXPECT_NE(ListBytes(), c.bytes);
+        dialog.SpeedButton2Click();
+        EXPECT_EQ(ListBytes(), c.bytes);
+        // Deleting the line it followed leaves it at the end.
+        dialog.ClickItem(0);
+        dialog.SpeedButton2Click();
+        dialog.FormShow();
+        ASSERT_EQ(dialog.Items().size(), 1u);
+        EXPECT_NE(dialog.LastError().find(" の 2 行目は "), std::string::npos)
+            << dialog.LastError();
+    }
+#ifndef _WIN32
+    // A name Shift-JIS cannot hold would turn the list into UTF-8, which the unread line
+    // cannot follow: the list is not saved, and the message says why.
+    WriteList(cases.back().bytes);
+    TargetCadDialog dialog(ListFile());
+    dialog.FormShow();
+    dialog.Edit1 = "변";
+    dialog.SpeedButton1Click();
+    EXPECT_TRUE(dialog.LastError().starts_with("CAD 一覧ファイル " + Name() +
+                                               " を保存できません：読めない行があるため"))
+        << dialog.LastError();
+    EXPECT_EQ(ListBytes(), cases.back().bytes);
+#endif
+}
+
+TEST_F(TargetCadDialogTest, AFolderThatTakesNoNewFileStillHasTheListSavedInPlace) {
+    WriteList("A\ta\r\nC\tc\r\n");
+    TargetCadDialog dialog(ListFile());
+    dialog.FormShow();
+    options::testing::NewFilesRefused refused;
+    dialog.Edit1 = "B";
+    dialog.Edit2 = "b";
+    dialog.SpeedButton1Click();
+    EXPECT_TRUE(dialog.LastError().empty()) << dialog.LastError();
+    EXPECT_EQ(ListBytes(), "A\ta\r\nB\tb\r\nC\tc\r\n");
+    dialog.SpeedButton2Click();  // shorter: nothing of the longer file is left behind
+    EXPECT_EQ(ListBytes(), "A\ta\r\nC\tc\r\n");
+
+    // Without a file to write in place, the list cannot be saved there at all.
+    std::filesystem::remove(ListFile());
+    dialog.SpeedButton1Click();
+    EXPECT_TRUE(dialog.LastError().starts_with("CAD 一覧ファイル " + Name() +
+                                               " を保存できません：フォルダーに書き込めません（"))
+        << dialog.LastError();
+    EXPECT_FALSE(std::filesystem::exists(ListFile()));
+}
+
+TEST_F(TargetCadDialogTest, ARefusedSaveIsToldInJapaneseNamingTheFile) {
+    WriteList("A\ta\r\n");
+    std::filesystem::permissions(ListFile(), std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::others_read);
+    TargetCadDialog dialog(ListFile());
+    dialog.FormShow();
+    dialog.Edit1 = "B";
+    dialog.SpeedButton1Click();
+    EXPECT_EQ(dialog.LastError(), "CAD 一覧ファイル " + Name() +
+                                      " を保存できません：読み取り専用のファイルです（the file is "
+                                      "read-only）");
+    std::filesystem::permissions(ListFile(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(ListBytes(), "A\ta\r\n");
 }
 
 TEST_F(TargetCadDialogTest, TheTargetChangesOnlyOnOkAndTheCaptionFollows) {

@@ -9,6 +9,7 @@
 
 #include "options/profile_file.h"
 #include "options/settings_file.h"
+#include "palette/file_messages.h"
 #include "palette/win32/control_ids.h"
 #include "text/numbers.h"
 
@@ -303,6 +304,10 @@ void RegisterPaletteClass(HINSTANCE instance, const DarkTheme& theme, HICON icon
 constexpr DWORD kPaletteStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kPaletteExStyle = WS_EX_TOPMOST;
 
+SIZE PaletteSize(const DpiScale& scale) {
+    return WindowSizeFor(kClientWidth, kClientHeight, kPaletteStyle, kPaletteExStyle, scale);
+}
+
 }  // namespace
 
 PaletteWindow::PaletteWindow(PaletteController& controller, const DarkTheme& theme,
@@ -313,13 +318,16 @@ PaletteWindow::PaletteWindow(PaletteController& controller, const DarkTheme& the
       args_(std::move(args)),
       dialogModel_(args_.listFile) {
     RegisterPaletteClass(args_.instance, theme_, args_.icon, args_.smallIcon);
-    RECT frame{0, 0, scale_(kClientWidth), scale_(kClientHeight)};
-    AdjustWindowRectEx(&frame, kPaletteStyle, FALSE, kPaletteExStyle);
+    SIZE frame = PaletteSize(scale_);
     // The application title is empty: the caption is only the target's part, set below.
-    CreateWindowExW(kPaletteExStyle, kPaletteClass, L"", kPaletteStyle, 0, 0,
-                    frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                    args_.instance, this);
+    CreateWindowExW(kPaletteExStyle, kPaletteClass, L"", kPaletteStyle, 0, 0, frame.cx, frame.cy,
+                    nullptr, nullptr, args_.instance, this);
     if (hwnd_ == nullptr) throw std::runtime_error("the palette window cannot be created");
+    // Made on the primary screen, whose DPI need not be the system's (nor 96): laid out at it.
+    scale_ = DpiScale(WindowDpi(hwnd_));
+    frame = PaletteSize(scale_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, frame.cx, frame.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     theme_.DarkTitleBar(hwnd_);
     fonts_ = MakeFonts();
     CreateControls();
@@ -328,6 +336,8 @@ PaletteWindow::PaletteWindow(PaletteController& controller, const DarkTheme& the
 
 PaletteWindow::~PaletteWindow() {
     dialog_.reset();
+    // Destroyed with the object still attached, so that FormDestroy saves the settings. A
+    // construction that failed never gets here: window_ lets that window go detached.
     if (hwnd_ != nullptr) DestroyWindow(hwnd_);
 }
 
@@ -344,6 +354,7 @@ void PaletteWindow::CreateControls() {
                                  TCS_FIXEDWIDTH | (dark ? TCS_OWNERDRAWFIXED : 0),
                              0, {0, 0, kClientWidth, kClientHeight}, kPageControl1, scale_,
                              fonts_.normal.get());
+    if (tab == nullptr) throw std::runtime_error("a palette control cannot be created");
     theme_.DarkPageControl(tab);
     // Four tabs of one width fit one row, whatever the font's widths.
     SendMessageW(tab, TCM_SETITEMSIZE, 0, MAKELPARAM(scale_(kTabWidth), scale_(kTabHeight)));
@@ -505,16 +516,22 @@ void PaletteWindow::FormCreate() {
     try {
         (void)controller_.LoadSettings(args_.settingsFile, layout);
     } catch (const options::ProfileFileError& e) {
-        ShowError(e.what());
+        ShowError(FileMessage(FileKind::kSettings, args_.settingsFile, FileAction::kRead, e));
     }
     const options::FormPosition& position = controller_.FormPosition();
     SetWindowPos(hwnd_, nullptr, position.Left, position.Top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The saved place may lie on a screen of another DPI.
+    if (const auto change = ScreenDpiChange(hwnd_, scale_, kClientWidth, kClientHeight,
+                                            kPaletteStyle, kPaletteExStyle)) {
+        OnDpiChanged(change->dpi, change->suggested);
+    }
     ShowState();  // the scale fields and the caption among the rest
-    filter_ = cadlink::com::TMessageFilter::Create();
-    filter_->RegisterFilter();
     SendMessageW(Control(kPageControl1), TCM_SETCURSEL, 0, 0);
     ShowPage(0);
+    // Last: a construction that fails leaves no filter registered for a palette that is gone.
+    filter_ = cadlink::com::TMessageFilter::Create();
+    filter_->RegisterFilter();
 }
 
 void PaletteWindow::FormDestroy() noexcept {
@@ -525,9 +542,9 @@ void PaletteWindow::FormDestroy() noexcept {
     try {
         (void)controller_.SaveSettings(args_.settingsFile);
     } catch (const std::exception& e) {
-        ShowError(std::string("設定を保存できません: ") + e.what());
+        ShowError(FileMessage(FileKind::kSettings, args_.settingsFile, FileAction::kSave, e));
     } catch (...) {
-        ShowError("設定を保存できません");
+        ShowError(FileMessage(FileKind::kSettings, args_.settingsFile, FileAction::kSave));
     }
     if (filter_) filter_->RevokeFilter();
     PostQuitMessage(0);

@@ -110,6 +110,8 @@ private:
     std::function<bool(wchar_t)> edit2Keys_;
     TargetCadDialog dialogModel_;
     std::unique_ptr<TargetCadWindow> dialog_;
+    // Last, so that a failed construction lets the window go before any other member.
+    UniqueWindow window_;
 };
 
 }  // namespace tarsel::palette::win32

@@ -1,6 +1,8 @@
 #include "palette/win32/target_cad_window.h"
 
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "palette/win32/control_ids.h"
 
@@ -12,6 +14,48 @@ constexpr int kClientWidth = 315;
 constexpr int kClientHeight = 307;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME;
+
+// A control of the dialog at its 96-DPI place, in tab order.
+struct DialogControl {
+    const wchar_t* windowClass;
+    const wchar_t* text;
+    DWORD style;  // buttons: the look adds their kind
+    DWORD exStyle;
+    Rect96 place;
+    int id;
+};
+
+// clang-format off
+const DialogControl kDialogControls[] = {
+    // The list keeps the model's order (sorted by the model); tabs show as columns.
+    {L"LISTBOX", L"", WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT,
+     WS_EX_CLIENTEDGE, {8, 8, 299, 148}, kDialogListBox1},
+    {L"STATIC", L"名称 （説明）", SS_LEFT, 0, {8, 162, 200, 14}, 3001},
+    {L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, {8, 178, 299, 21}, kDialogEdit1},
+    {L"STATIC", L"ProgID （クラス文字列）", SS_LEFT, 0, {8, 206, 200, 14}, 3002},
+    {L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, {8, 222, 299, 21}, kDialogEdit2},
+    {L"BUTTON", L"追加", WS_TABSTOP, 0, {8, 250, 60, 23}, DialogSpeedButtonId(1)},
+    {L"BUTTON", L"削除", WS_TABSTOP, 0, {72, 250, 60, 23}, DialogSpeedButtonId(2)},
+    {L"BUTTON", L"変更", WS_TABSTOP, 0, {136, 250, 60, 23}, DialogSpeedButtonId(3)},
+    {L"BUTTON", L"OK", WS_TABSTOP, 0, {150, 278, 75, 23}, kDialogButton1},
+    {L"BUTTON", L"取り消し", WS_TABSTOP, 0, {232, 278, 75, 23}, kDialogButton2},
+};
+// clang-format on
+
+DWORD StyleOf(const DialogControl& control, bool dark) {
+    if (std::wstring_view(control.windowClass) != L"BUTTON") return control.style;
+    // The dark look draws every button itself, and no default one.
+    if (dark) return control.style | BS_OWNERDRAW;
+    return control.style | (control.id == kDialogButton1 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+}
+
+SIZE DialogSize(const DpiScale& scale) {
+    return WindowSizeFor(kClientWidth, kClientHeight, kDialogStyle, kDialogExStyle, scale);
+}
+
+UniqueFont DialogFont(const DpiScale& scale) {
+    return MakeFont(L"Tahoma", 11, false, scale, DEFAULT_CHARSET);  // Tahoma 8 pt
+}
 
 void RegisterDialogClass(HINSTANCE instance, const DarkTheme& theme) {
     WNDCLASSEXW windowClass{};
@@ -33,38 +77,24 @@ TargetCadWindow::TargetCadWindow(HWND owner, TargetCadDialog& model, const DarkT
                                  PendingException& pending, HINSTANCE instance)
     : owner_(owner), model_(model), theme_(theme), pending_(pending) {
     RegisterDialogClass(instance, theme_);
-    RECT frame{0, 0, scale_(kClientWidth), scale_(kClientHeight)};
-    AdjustWindowRectEx(&frame, kDialogStyle, FALSE, kDialogExStyle);
+    SIZE frame = DialogSize(scale_);
     CreateWindowExW(kDialogExStyle, kTargetCadClass, L"ターゲット CAD", kDialogStyle, 0, 0,
-                    frame.right - frame.left, frame.bottom - frame.top, owner_, nullptr, instance,
-                    this);
+                    frame.cx, frame.cy, owner_, nullptr, instance, this);
     if (hwnd_ == nullptr) throw std::runtime_error("the target-CAD dialog cannot be created");
+    // Laid out at the DPI of the screen it is made on; ShowModal takes it to the palette's.
+    scale_ = DpiScale(WindowDpi(hwnd_));
+    frame = DialogSize(scale_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, frame.cx, frame.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     theme_.DarkTitleBar(hwnd_);
-    font_ = MakeFont(L"Tahoma", 11, false, scale_, DEFAULT_CHARSET);  // Tahoma 8 pt
-    const DWORD button = (theme_.Active() ? BS_OWNERDRAW : BS_PUSHBUTTON) | WS_TABSTOP;
-    const auto make = [&](const wchar_t* windowClass, const wchar_t* text, DWORD style,
-                          DWORD exStyle, Rect96 place, int id) {
-        if (CreateControl(hwnd_, windowClass, text, WS_VISIBLE | style, exStyle, place, id, scale_,
-                          font_.get()) == nullptr) {
+    font_ = DialogFont(scale_);
+    for (const DialogControl& control : kDialogControls) {
+        if (CreateControl(hwnd_, control.windowClass, control.text,
+                          WS_VISIBLE | StyleOf(control, theme_.Active()), control.exStyle,
+                          control.place, control.id, scale_, font_.get()) == nullptr) {
             throw std::runtime_error("a control of the target-CAD dialog cannot be created");
         }
-    };
-    // The list keeps the model's order (sorted by the model); tabs show as columns.
-    make(L"LISTBOX", L"",
-         WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT,
-         WS_EX_CLIENTEDGE, {8, 8, 299, 148}, kDialogListBox1);
-    make(L"STATIC", L"名称 （説明）", SS_LEFT, 0, {8, 162, 200, 14}, 3001);
-    make(L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, {8, 178, 299, 21},
-         kDialogEdit1);
-    make(L"STATIC", L"ProgID （クラス文字列）", SS_LEFT, 0, {8, 206, 200, 14}, 3002);
-    make(L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, {8, 222, 299, 21},
-         kDialogEdit2);
-    make(L"BUTTON", L"追加", button, 0, {8, 250, 60, 23}, DialogSpeedButtonId(1));
-    make(L"BUTTON", L"削除", button, 0, {72, 250, 60, 23}, DialogSpeedButtonId(2));
-    make(L"BUTTON", L"変更", button, 0, {136, 250, 60, 23}, DialogSpeedButtonId(3));
-    make(L"BUTTON", L"OK", button | (theme_.Active() ? 0 : BS_DEFPUSHBUTTON), 0, {150, 278, 75, 23},
-         kDialogButton1);
-    make(L"BUTTON", L"取り消し", button, 0, {232, 278, 75, 23}, kDialogButton2);
+    }
     editKeys_ = [this](wchar_t key) {
         try {
             if (key > 0x7F || !model_.Edit1KeyPress(static_cast<char>(key))) return false;
@@ -78,19 +108,30 @@ TargetCadWindow::TargetCadWindow(HWND owner, TargetCadDialog& model, const DarkT
     HookEditKeys(Control(kDialogEdit2), &editKeys_);
 }
 
-TargetCadWindow::~TargetCadWindow() {
-    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
-}
+// window_ lets the window go: the dialog has no ending of its own to run.
+TargetCadWindow::~TargetCadWindow() = default;
 
 bool TargetCadWindow::ShowModal() {
     model_.FormShow();
     ShowModel();
+    // Centred on the palette's screen, at that screen's DPI: put on the screen first, so that
+    // its size there is known before it is centred.
+    MONITORINFO screen{};
+    screen.cbSize = sizeof screen;
+    GetMonitorInfoW(MonitorFromWindow(owner_, MONITOR_DEFAULTTONEAREST), &screen);
+    const RECT& area = screen.rcMonitor;
+    SetWindowPos(hwnd_, nullptr, area.left, area.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (const auto change = ScreenDpiChange(hwnd_, scale_, kClientWidth, kClientHeight,
+                                            kDialogStyle, kDialogExStyle)) {
+        OnDpiChanged(change->dpi, change->suggested);
+    }
     RECT frame{};
     GetWindowRect(hwnd_, &frame);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    SetWindowPos(hwnd_, HWND_TOP, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE);
+    SetWindowPos(hwnd_, HWND_TOP, area.left + (area.right - area.left - width) / 2,
+                 area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE);
     EnableWindow(owner_, FALSE);
     ShowWindow(hwnd_, SW_SHOW);
     SetFocus(Control(kDialogListBox1));
@@ -139,6 +180,23 @@ void TargetCadWindow::AfterListEdit() {
     }
 }
 
+void TargetCadWindow::OnDpiChanged(int dpi, const RECT& suggested) {
+    scale_ = DpiScale(dpi);
+    // The new font is in every control before the old one is deleted.
+    UniqueFont font = DialogFont(scale_);
+    for (const DialogControl& control : kDialogControls) {
+        HWND window = Control(control.id);
+        SetWindowPos(window, nullptr, scale_(control.place.x), scale_(control.place.y),
+                     scale_(control.place.width), scale_(control.place.height),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+    }
+    font_ = std::move(font);
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 void TargetCadWindow::Finish(bool ok) noexcept {
     ok_ = ok;
     running_ = false;
@@ -181,6 +239,9 @@ LRESULT TargetCadWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
         switch (message) {
             case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
             case WM_CLOSE: Finish(false); return 0;
+            case WM_DPICHANGED:
+                OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+                return 0;
             default: break;
         }
     } catch (...) {

@@ -37,6 +37,9 @@ private:
     void AfterListEdit();
     void Finish(bool ok) noexcept;
     void OnCommand(int id, int code);
+    // WM_DPICHANGED: the dialog moves to a screen of another DPI; every control and the font
+    // are placed and made anew from their 96-DPI places.
+    void OnDpiChanged(int dpi, const RECT& suggested);
     [[nodiscard]] HWND Control(int id) const { return GetDlgItem(hwnd_, id); }
 
     HWND owner_;
@@ -50,6 +53,8 @@ private:
     bool updating_ = false;
     bool running_ = false;
     bool ok_ = false;
+    // Last, so that a failed construction lets the window go before any other member.
+    UniqueWindow window_;
 };
 
 }  // namespace tarsel::palette::win32

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <dwmapi.h>
+#include <shellscalingapi.h>
 #include <uxtheme.h>
 
 #include "platform/win32/wide_text.h"
@@ -85,6 +86,17 @@ LRESULT CALLBACK DarkPageProc(HWND tab, UINT message, WPARAM wParam, LPARAM lPar
 void FillSolid(HDC dc, const RECT& rect, COLORREF colour) {
     SetDCBrushColor(dc, colour);
     FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+// A call of newer systems, looked up when first needed: a program that imports one does not
+// start at all on a system without it. load: the module is loaded when the process has not yet
+// (it then stays for the process's life).
+template <class Call>
+Call* SystemCall(const wchar_t* module, const char* name, bool load) noexcept {
+    HMODULE handle = GetModuleHandleW(module);
+    if (handle == nullptr && load) handle = LoadLibraryW(module);
+    if (handle == nullptr) return nullptr;
+    return reinterpret_cast<Call*>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
 }
 
 }  // namespace
@@ -206,13 +218,55 @@ void DarkTheme::DrawTab(const DRAWITEMSTRUCT& item) const noexcept {
     DrawTextW(item.hDC, text, -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
-DpiScale::DpiScale() {
-    // Per-monitor aware: the DPI of the primary screen at start; the palette opens there.
+int WindowDpi(HWND window) noexcept {
+    using GetDpiForWindowCall = UINT WINAPI(HWND);
+    static auto* const getDpiForWindow =
+        SystemCall<GetDpiForWindowCall>(L"user32.dll", "GetDpiForWindow", false);
+    if (getDpiForWindow != nullptr) {
+        if (const UINT dpi = getDpiForWindow(window); dpi > 0) return static_cast<int>(dpi);
+    }
+    // Windows 8.1 scales each screen too, but knows only the screen's DPI, in shcore.
+    using GetDpiForMonitorCall = HRESULT WINAPI(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
+    static auto* const getDpiForMonitor =
+        SystemCall<GetDpiForMonitorCall>(L"shcore.dll", "GetDpiForMonitor", true);
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    if (getDpiForMonitor != nullptr &&
+        SUCCEEDED(getDpiForMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST),
+                                   MDT_EFFECTIVE_DPI, &dpiX, &dpiY)) &&
+        dpiY > 0) {
+        return static_cast<int>(dpiY);
+    }
+    int dpi = 0;
     if (HDC screen = GetDC(nullptr)) {
-        dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+        dpi = GetDeviceCaps(screen, LOGPIXELSY);
         ReleaseDC(nullptr, screen);
     }
-    if (dpi_ <= 0) dpi_ = 96;
+    return dpi > 0 ? dpi : 96;
+}
+
+SIZE WindowSizeFor(int width, int height, DWORD style, DWORD exStyle,
+                   const DpiScale& scale) noexcept {
+    using AdjustCall = BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT);
+    static auto* const adjustForDpi =
+        SystemCall<AdjustCall>(L"user32.dll", "AdjustWindowRectExForDpi", false);
+    RECT frame{0, 0, scale(width), scale(height)};
+    if (adjustForDpi == nullptr ||
+        !adjustForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(scale.Dpi()))) {
+        frame = {0, 0, scale(width), scale(height)};
+        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    }
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+std::optional<DpiChange> ScreenDpiChange(HWND window, const DpiScale& scale, int width, int height,
+                                         DWORD style, DWORD exStyle) noexcept {
+    const int dpi = WindowDpi(window);
+    if (dpi == scale.Dpi()) return std::nullopt;
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const SIZE size = WindowSizeFor(width, height, style, exStyle, DpiScale(dpi));
+    return DpiChange{dpi, {frame.left, frame.top, frame.left + size.cx, frame.top + size.cy}};
 }
 
 HWND CreateControl(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style,

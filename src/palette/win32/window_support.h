@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,21 @@ namespace tarsel::palette::win32 {
 
 using UniqueFont = platform::UniqueAny<platform::CloseWith<HFONT, ::DeleteObject>>;
 using UniqueBrush = platform::UniqueAny<platform::CloseWith<HBRUSH, ::DeleteObject>>;
-using UniqueWindow = platform::UniqueAny<platform::CloseWith<HWND, ::DestroyWindow>>;
+
+// A window whose procedure is WindowProcThunk, owned from the moment it exists (the thunk takes
+// it at WM_NCCREATE). Letting go of it detaches its object first, so that a window destroyed
+// because its object's construction failed sends its last messages to no object: none of a
+// half-made window's ending runs, and nothing reaches an object that is being destroyed.
+struct ThunkWindowTraits {
+    using Type = HWND;
+    static constexpr Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(const Type& window) noexcept { return window != nullptr; }
+    static void Close(Type& window) noexcept {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
+    }
+};
+using UniqueWindow = platform::UniqueAny<ThunkWindowTraits>;
 
 // UTF-8 (the controller's texts) to what a window shows, and back.
 [[nodiscard]] std::wstring Wide(std::string_view utf8);
@@ -75,10 +90,10 @@ private:
     UniqueBrush pressed_;
 };
 
-// Layout is written at 96 DPI and scaled to the screen's DPI.
+// Layout is written at 96 DPI and scaled to the DPI of the screen the window is on.
 class DpiScale {
 public:
-    DpiScale();  // the primary screen's DPI
+    DpiScale() noexcept = default;  // 96 DPI, until the window's screen is known
     explicit DpiScale(int dpi) noexcept : dpi_(dpi > 0 ? dpi : 96) {}
     [[nodiscard]] int operator()(int pixels) const noexcept { return MulDiv(pixels, dpi_, 96); }
     [[nodiscard]] int Dpi() const noexcept { return dpi_; }
@@ -90,6 +105,27 @@ private:
 struct Rect96 {
     int x, y, width, height;
 };
+
+// The DPI the system scales the window's screen to for this per-monitor aware program (what
+// WM_DPICHANGED says on a move); the system's DPI where the system knows no other.
+[[nodiscard]] int WindowDpi(HWND window) noexcept;
+
+// The size of a window whose client area is width × height 96-DPI pixels at scale, with the
+// frame the system draws at that DPI (the system DPI's frame on systems that draw only that).
+[[nodiscard]] SIZE WindowSizeFor(int width, int height, DWORD style, DWORD exStyle,
+                                 const DpiScale& scale) noexcept;
+
+// A window the program has just placed, laid out at scale, whose screen has another DPI: that
+// DPI and the window's rectangle at it (top-left corner kept), as WM_DPICHANGED would give them.
+// A window moved before it is shown cannot count on that message; where it came, the scale
+// already matches and there is nothing more to do.
+struct DpiChange {
+    int dpi;
+    RECT suggested;
+};
+[[nodiscard]] std::optional<DpiChange> ScreenDpiChange(HWND window, const DpiScale& scale,
+                                                       int width, int height, DWORD style,
+                                                       DWORD exStyle) noexcept;
 
 // A child control at a 96-DPI place, in the given font.
 HWND CreateControl(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style,
@@ -105,12 +141,14 @@ HWND CreateControl(HWND parent, const wchar_t* windowClass, const wchar_t* text,
 void HookEditKeys(HWND edit, std::function<bool(wchar_t)>* onChar);
 
 // The window-procedure thunk: `this` is stored at WM_NCCREATE (lpCreateParams) and every
-// message goes to T::HandleMessage, which is noexcept; T keeps its HWND in hwnd_.
+// message goes to T::HandleMessage, which is noexcept; T keeps its HWND in hwnd_ and owns the
+// window in window_ (a UniqueWindow) from then until the system has destroyed it.
 template <class T>
 LRESULT CALLBACK WindowProcThunk(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
     T* self = nullptr;
     if (message == WM_NCCREATE) {
         self = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window_ = UniqueWindow::Adopt(window);
         self->hwnd_ = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     } else {
@@ -120,6 +158,7 @@ LRESULT CALLBACK WindowProcThunk(HWND window, UINT message, WPARAM wParam, LPARA
     const LRESULT result = self->HandleMessage(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        (void)self->window_.release();  // already destroyed
         self->hwnd_ = nullptr;
     }
     return result;
