@@ -296,7 +296,7 @@ void RegisterPaletteClass(HINSTANCE instance, const DarkTheme& theme, HICON icon
         theme.Active() ? theme.WindowBrush() : reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kPaletteClass;
     if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        throw std::runtime_error("the palette's window class cannot be registered");
+        throw std::runtime_error("パレットのウィンドウクラスを登録できません");
     }
 }
 
@@ -322,7 +322,7 @@ PaletteWindow::PaletteWindow(PaletteController& controller, const DarkTheme& the
     // The application title is empty: the caption is only the target's part, set below.
     CreateWindowExW(kPaletteExStyle, kPaletteClass, L"", kPaletteStyle, 0, 0, frame.cx, frame.cy,
                     nullptr, nullptr, args_.instance, this);
-    if (hwnd_ == nullptr) throw std::runtime_error("the palette window cannot be created");
+    if (hwnd_ == nullptr) throw std::runtime_error("パレットのウィンドウを作成できません");
     // Made on the primary screen, whose DPI need not be the system's (nor 96): laid out at it.
     scale_ = DpiScale(WindowDpi(hwnd_));
     frame = PaletteSize(scale_);
@@ -354,7 +354,7 @@ void PaletteWindow::CreateControls() {
                                  TCS_FIXEDWIDTH | (dark ? TCS_OWNERDRAWFIXED : 0),
                              0, {0, 0, kClientWidth, kClientHeight}, kPageControl1, scale_,
                              fonts_.normal.get());
-    if (tab == nullptr) throw std::runtime_error("a palette control cannot be created");
+    if (tab == nullptr) throw std::runtime_error("パレットのコントロールを作成できません");
     theme_.DarkPageControl(tab);
     // Four tabs of one width fit one row, whatever the font's widths.
     SendMessageW(tab, TCM_SETITEMSIZE, 0, MAKELPARAM(scale_(kTabWidth), scale_(kTabHeight)));
@@ -399,7 +399,7 @@ bool PaletteWindow::MakePage(int page) {
         const bool ownCaption = dark && row.kind == Kind::Group && row.text[0] != L'\0';
         HWND control = CreateControl(hwnd_, ClassOf(row.kind), ownCaption ? L"" : row.text,
                                      StyleOf(row, dark), exStyle, row.place, id, scale_, font);
-        if (control == nullptr) throw std::runtime_error("a palette control cannot be created");
+        if (control == nullptr) throw std::runtime_error("パレットのコントロールを作成できません");
         if (row.kind == Kind::Radio || row.kind == Kind::Check || row.kind == Kind::Group) {
             theme_.PlainControl(control);
         }

@@ -67,7 +67,7 @@ void RegisterDialogClass(HINSTANCE instance, const DarkTheme& theme) {
         theme.Active() ? theme.WindowBrush() : reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kTargetCadClass;
     if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        throw std::runtime_error("the target-CAD dialog's window class cannot be registered");
+        throw std::runtime_error("対象 CAD ダイアログのウィンドウクラスを登録できません");
     }
 }
 
@@ -80,7 +80,7 @@ TargetCadWindow::TargetCadWindow(HWND owner, TargetCadDialog& model, const DarkT
     SIZE frame = DialogSize(scale_);
     CreateWindowExW(kDialogExStyle, kTargetCadClass, L"ターゲット CAD", kDialogStyle, 0, 0,
                     frame.cx, frame.cy, owner_, nullptr, instance, this);
-    if (hwnd_ == nullptr) throw std::runtime_error("the target-CAD dialog cannot be created");
+    if (hwnd_ == nullptr) throw std::runtime_error("対象 CAD ダイアログを作成できません");
     // Laid out at the DPI of the screen it is made on; ShowModal takes it to the palette's.
     scale_ = DpiScale(WindowDpi(hwnd_));
     frame = DialogSize(scale_);
@@ -92,7 +92,7 @@ TargetCadWindow::TargetCadWindow(HWND owner, TargetCadDialog& model, const DarkT
         if (CreateControl(hwnd_, control.windowClass, control.text,
                           WS_VISIBLE | StyleOf(control, theme_.Active()), control.exStyle,
                           control.place, control.id, scale_, font_.get()) == nullptr) {
-            throw std::runtime_error("a control of the target-CAD dialog cannot be created");
+            throw std::runtime_error("対象 CAD ダイアログのコントロールを作成できません");
         }
     }
     editKeys_ = [this](wchar_t key) {
