@@ -35,11 +35,13 @@ palette's split commands do, and prints one record per line:
   diagonal x1 y1 x2 y2            each accepted diagonal, in the order of acceptance
   triangle x1 y1 x2 y2 x3 y3      each triangle, in the order that numbers them
   ok                              the 60-degree cuts split the outline on their own
-  ok completed N                  they gave up and the split was completed: they ran
-                                  again refusing diagonals through vertices, and the last
-                                  N triangles were cut as ears
-  failed                          the outline cannot be split (its edges cross, it has
-                                  fewer than three distinct vertices or no area)
+  ok completed N                  they gave up and the split was completed: the last N
+                                  triangles were cut as ears
+  failed                          the outline cannot be split (its edges cross or touch,
+                                  a vertex repeats the one before it, it has fewer than
+                                  three distinct vertices or no area)
+Every triangle has an area (exactly, not within a tolerance), and no diagonal runs through
+an outline vertex.
 Numbers are printed with 17 significant digits, so they read back exactly.
 
 FILE holds one vertex per line, "x y" or "x,y", with an optional z that is ignored.

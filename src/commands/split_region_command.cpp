@@ -1,5 +1,6 @@
 #include "commands/split_region_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <vector>
@@ -25,6 +26,18 @@ std::string FixedFour(double value) {
     const auto [end, ec] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
     return ec == std::errc() ? std::string(buffer, end) : std::string("0.0000");
+}
+
+// A CAD may write a polyline's vertex twice in a row, or close it by repeating the first at
+// the end. Such a vertex makes no corner; left in, it would be refused by the split as no
+// outline of n - 2 triangles of area.
+std::vector<TAcadPoint> WithoutRepeatedVertices(std::vector<TAcadPoint> outline) {
+    const auto same = [](const TAcadPoint& a, const TAcadPoint& b) {
+        return a.x == b.x && a.y == b.y;
+    };
+    outline.erase(std::unique(outline.begin(), outline.end(), same), outline.end());
+    while (outline.size() > 1 && same(outline.front(), outline.back())) outline.pop_back();
+    return outline;
 }
 
 }  // namespace
@@ -70,7 +83,7 @@ void SplitRegionIntoTriangles(CadSession& session, const ObjectRef& doc, const T
         std::vector<TAcadPoint> outline;
         // Anything else the CAD made stays untouched: it is not ours to erase.
         if (cadlink::Get(entity, "EntityName").AsText() == "AcDbPolyline") {
-            outline = cadlink::PolylineVertices(entity);
+            outline = WithoutRepeatedVertices(cadlink::PolylineVertices(entity));
             Call(entity, "Erase", {});
         }
         if (!outline.empty()) {

@@ -90,7 +90,8 @@ public:
                 }
                 chosen = Best();
             }
-            if (chosen == kNone) chosen = FlatCorner();
+            // No ear left: the polygon touches itself so that its n - 2 triangles cannot
+            // all have area. Cutting a flat corner would number a triangle of no area.
             if (chosen == kNone) return false;
             Cut(chosen);
         }
@@ -98,19 +99,15 @@ public:
         while (!alive_[first]) ++first;
         const std::size_t second = next_[first];
         const std::size_t third = next_[second];
-        // What is left is the rest of the region; it cannot turn against the winding unless
-        // the polygon crossed itself.
-        if (Orientation(p_[first], p_[second], p_[third]) == Opposite()) return false;
+        // What is left is the rest of the region; it turns with the winding unless the
+        // polygon touched itself where no triangle of area could close it.
+        if (Orientation(p_[first], p_[second], p_[third]) != winding_) return false;
         triangles_.push_back({p_[first], p_[second], p_[third]});
         return true;
     }
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-    [[nodiscard]] Turn Opposite() const {
-        return winding_ == Turn::CounterClockwise ? Turn::Clockwise : Turn::CounterClockwise;
-    }
 
     // A corner turning with the winding whose closed triangle holds no other vertex (copies
     // of its own three points apart, where the outline touches itself).
@@ -143,16 +140,6 @@ private:
             if (chosen == kNone || score_[k] < score_[chosen]) chosen = k;
         }
         return chosen;
-    }
-
-    // A corner whose neighbours lie on one line with it: cutting it loses no area.
-    [[nodiscard]] std::size_t FlatCorner() const {
-        for (std::size_t k = 0; k < p_.size(); ++k) {
-            if (alive_[k] && Orientation(p_[prev_[k]], p_[k], p_[next_[k]]) == Turn::Collinear) {
-                return k;
-            }
-        }
-        return kNone;
     }
 
     void Cut(std::size_t k) {
@@ -237,17 +224,25 @@ bool ShareASegment(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& c
     return low < high;
 }
 
-// One edge at a point the outline meets more than once: where it comes from (In) or goes to.
+// One edge at a point the outline meets more than once: where it comes from (In) or goes to,
+// and which pass through the point it belongs to.
 struct Spoke {
     TAcadPoint towards;
     bool in = false;
+    std::size_t visit = 0;
 };
 
 // Where the outline meets itself at v without crossing, it may touch itself there, but never
 // run over itself: around v its edges must alternate, coming in and going out. Two edges in
 // a row going out (or in) leave a sector between them inside the outline twice, or outside
 // while inside, which no split can cover. Directions are ordered exactly.
-bool SpokesAlternate(const TAcadPoint& v, std::vector<Spoke> spokes) {
+//
+// Given the winding, a touch must also not pinch: turning with the winding from where a
+// visit goes out, the next edge must be the one it came in by. Otherwise that visit's corner
+// holds the other part of the outline and its own sector of the region is smaller than the
+// corner; the corners then add up to less than n - 2 triangles need, and any split has a
+// triangle of no area (two lots joined at a corner; a corner pressed against an edge).
+bool SpokesFit(const TAcadPoint& v, std::vector<Spoke> spokes, Turn winding) {
     const auto half = [&](const TAcadPoint& p) {
         return Sign(p.y - v.y) > 0 || (p.y == v.y && p.x > v.x) ? 0 : 1;
     };
@@ -260,8 +255,15 @@ bool SpokesAlternate(const TAcadPoint& v, std::vector<Spoke> spokes) {
         return t == Turn::CounterClockwise;
     });
     if (tie) return false;  // two edges leaving v one way: they overlap
-    for (std::size_t i = 0; i < spokes.size(); ++i)
-        if (spokes[i].in == spokes[(i + 1) % spokes.size()].in) return false;
+    const std::size_t count = spokes.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (spokes[i].in == spokes[(i + 1) % count].in) return false;
+    if (winding == Turn::Collinear) return true;
+    // Sorted counter-clockwise: the next spoke with the winding is one step on or back.
+    const std::size_t step = winding == Turn::CounterClockwise ? 1 : count - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!spokes[i].in && spokes[(i + step) % count].visit != spokes[i].visit) return false;
+    }
     return true;
 }
 
@@ -275,7 +277,7 @@ std::vector<TAcadPoint> DistinctInARow(std::span<const TAcadPoint> outline) {
 
 // Vertices the outline (with no point repeated in a row) visits more than once, each
 // checked as above.
-bool VisitsOverlap(const std::vector<TAcadPoint>& visits) {
+bool VisitsDoNotFit(const std::vector<TAcadPoint>& visits, Turn winding) {
     const std::size_t n = visits.size();
     if (n < 4) return false;
     std::vector<std::size_t> order(n);
@@ -289,26 +291,26 @@ bool VisitsOverlap(const std::vector<TAcadPoint>& visits) {
         if (end - i > 1) {
             std::vector<Spoke> spokes;
             for (std::size_t k = i; k < end; ++k) {
-                spokes.push_back({visits[(order[k] + n - 1) % n], true});
-                spokes.push_back({visits[(order[k] + 1) % n], false});
+                spokes.push_back({visits[(order[k] + n - 1) % n], true, k});
+                spokes.push_back({visits[(order[k] + 1) % n], false, k});
             }
-            if (!SpokesAlternate(visits[order[i]], std::move(spokes))) return true;
+            if (!SpokesFit(visits[order[i]], std::move(spokes), winding)) return true;
         }
         i = end;
     }
     return false;
 }
 
-}  // namespace
-
 // A vertex p (between before and after) lying inside the edge from a to b: the edge passes
 // p going in from a and out to b, and the outline must not run over itself there either.
-bool TouchAlternates(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& p,
-                     const TAcadPoint& before, const TAcadPoint& after) {
-    return SpokesAlternate(p, {{a, true}, {b, false}, {before, true}, {after, false}});
+bool TouchFits(const TAcadPoint& a, const TAcadPoint& b, const TAcadPoint& p,
+               const TAcadPoint& before, const TAcadPoint& after, Turn winding) {
+    return SpokesFit(p, {{a, true, 0}, {b, false, 0}, {before, true, 1}, {after, false, 1}},
+                     winding);
 }
 
-bool OutlineEdgesCross(std::span<const TAcadPoint> given) {
+// Edges that cross or run over each other; given the winding, also a touch that pinches.
+bool SelfContactFault(std::span<const TAcadPoint> given, Turn winding) {
     // A point repeated in a row is one vertex: edges of no length neither cross nor touch,
     // and a vertex is judged between the distinct points before and after it.
     const std::vector<TAcadPoint> outline = DistinctInARow(given);
@@ -348,7 +350,7 @@ bool OutlineEdgesCross(std::span<const TAcadPoint> given) {
                 const Turn sideBefore = Orientation(a, b, outline[(v + n - 1) % n]);
                 const Turn sideAfter = Orientation(a, b, outline[(v + 1) % n]);
                 if (Opposite(sideBefore, sideAfter)) return true;
-                if (!TouchAlternates(a, b, p, outline[(v + n - 1) % n], outline[(v + 1) % n]))
+                if (!TouchFits(a, b, p, outline[(v + n - 1) % n], outline[(v + 1) % n], winding))
                     return true;
             }
             for (std::size_t v : {e, (e + 1) % n}) {
@@ -357,20 +359,28 @@ bool OutlineEdgesCross(std::span<const TAcadPoint> given) {
                 const Turn sideBefore = Orientation(c, d, outline[(v + n - 1) % n]);
                 const Turn sideAfter = Orientation(c, d, outline[(v + 1) % n]);
                 if (Opposite(sideBefore, sideAfter)) return true;
-                if (!TouchAlternates(c, d, p, outline[(v + n - 1) % n], outline[(v + 1) % n]))
+                if (!TouchFits(c, d, p, outline[(v + n - 1) % n], outline[(v + 1) % n], winding))
                     return true;
             }
         }
     }
-    return VisitsOverlap(outline);
+    return VisitsDoNotFit(outline, winding);
+}
+
+}  // namespace
+
+bool OutlineEdgesCross(std::span<const TAcadPoint> outline) {
+    return SelfContactFault(outline, Turn::Collinear);
+}
+
+bool OutlinePinched(std::span<const TAcadPoint> outline, Turn winding) {
+    return winding != Turn::Collinear && SelfContactFault(outline, winding);
 }
 
 bool CutStaysInside(const TAcadPoint& prev, const TAcadPoint& corner, const TAcadPoint& next,
                     std::span<const TAcadPoint> outline, Turn winding) {
-    if (winding == Turn::Collinear) return false;
-    const Turn turn = Orientation(prev, corner, next);
-    if (turn == Turn::Collinear) return true;  // a straight corner: no area to leave by
-    if (turn != winding) return false;
+    // A straight corner leaves nothing outside, but its triangle has no area to number.
+    if (winding == Turn::Collinear || Orientation(prev, corner, next) != winding) return false;
     const Box box = BoxOf(prev, corner, next);
     return std::none_of(outline.begin(), outline.end(), [&](const TAcadPoint& v) {
         return box.Holds(v) && InTriangle(prev, corner, next, v, winding, false);

@@ -16,13 +16,21 @@ constexpr int kPassesPerVertex = 4;
 
 // What an accepted cut must pass beyond the inside tests.
 enum class CutCheck {
-    None,    // the plain split
-    Inside,  // CutStaysInside
-    Clear,   // CutStaysInside, and no vertex on the diagonal unless the corner is straight
+    None,   // the plain split
+    Exact,  // CutStaysInside, and no vertex on the diagonal
 };
 
 bool Matches(const TAcadPoint& p, const TAcadPoint& q) {
     return std::abs(q.x - p.x) < kMatchTolerance && std::abs(q.y - p.y) < kMatchTolerance;
+}
+
+// A vertex written twice in a row: n - 2 triangles of such an outline need one of no area.
+bool RepeatsAVertexInARow(std::span<const TAcadPoint> outline) {
+    for (std::size_t k = 0; k < outline.size(); ++k) {
+        const TAcadPoint& next = outline[k + 1 == outline.size() ? 0 : k + 1];
+        if (outline[k].x == next.x && outline[k].y == next.y) return true;
+    }
+    return false;
 }
 
 // Index of the first entry matching p; the one rule behind finding and removing a vertex.
@@ -60,10 +68,9 @@ public:
         for (int pass = 0; m_ != 3 && pass != kPassesPerVertex * h; ++pass) RunPass();
         if (m_ == 3) {
             // Every cut turned with the outline; the three vertices left must too, or they
-            // are no triangle of the region: a cut along a vertex can leave a spike whose
-            // last corner turns the other way.
-            const Turn last = Orientation(W(0), W(1), W(2));
-            if (check_ != CutCheck::None && last != winding_ && last != Turn::Collinear)
+            // are no triangle of the region: a flat remainder, or a spike where the outline
+            // touches itself, would be numbered with an area of nothing.
+            if (check_ != CutCheck::None && Orientation(W(0), W(1), W(2)) != winding_)
                 return {false, std::move(triangles_)};
             triangles_.push_back({W(0), W(1), W(2)});
             return {true, std::move(triangles_)};
@@ -73,7 +80,7 @@ public:
         const std::size_t before = triangles_.size();
         const bool done = CutEars(std::move(working_), winding_, triangles_, onDiagonal_);
         const int completed = static_cast<int>(triangles_.size() - before);
-        return {done, std::move(triangles_), false, done ? completed : 0};
+        return {done, std::move(triangles_), done, done ? completed : 0};
     }
 
 private:
@@ -84,12 +91,14 @@ private:
         return IsInteriorDiagonal(a, c, outline_, Working(), viewSize_);
     }
 
-    // The exact check behind the inside tests; prev, corner and next in working order.
+    // The exact check behind the inside tests; prev, corner and next in working order. A
+    // diagonal through a vertex is refused even when its triangle lies inside: that vertex
+    // is left on a side of the triangle, and the n - 2 triangles can then cover the region
+    // only with one of no area among them.
     bool StaysInside(const TAcadPoint& prev, const TAcadPoint& corner,
                      const TAcadPoint& next) const {
         if (check_ == CutCheck::None) return true;
-        if (!CutStaysInside(prev, corner, next, outline_, winding_)) return false;
-        return check_ == CutCheck::Inside || Orientation(prev, corner, next) == Turn::Collinear ||
+        return CutStaysInside(prev, corner, next, outline_, winding_) &&
                !DiagonalMeetsVertex(prev, next, outline_);
     }
 
@@ -300,27 +309,15 @@ OutlineSplit TriangulateOutline(std::span<const TAcadPoint> outline, double view
         const bool finite = std::all_of(outline.begin(), outline.end(), [](const TAcadPoint& p) {
             return std::isfinite(p.x) && std::isfinite(p.y);
         });
-        if (!finite || OutlineWinding(outline) == Turn::Collinear || OutlineEdgesCross(outline)) {
+        if (!finite || RepeatsAVertexInARow(outline)) return {};
+        const Turn winding = OutlineWinding(outline);
+        if (winding == Turn::Collinear || OutlineEdgesCross(outline) ||
+            OutlinePinched(outline, winding)) {
             return {};
         }
     }
-    if (mode == SplitMode::Plain) {
-        return Splitter(outline, viewSize, onDiagonal, CutCheck::None).Run(false);
-    }
-    std::vector<TAcadLine> diagonals;
-    const DiagonalCallback record = [&](const TAcadPoint& start, const TAcadPoint& end) {
-        diagonals.push_back({start, end});
-    };
-    OutlineSplit checked = Splitter(outline, viewSize, record, CutCheck::Inside).Run(false);
-    if (checked.success) {
-        for (const TAcadLine& d : diagonals) {
-            if (onDiagonal) onDiagonal(d.st, d.ed);
-        }
-        return checked;
-    }
-    OutlineSplit completed = Splitter(outline, viewSize, onDiagonal, CutCheck::Clear).Run(true);
-    completed.completed = completed.success;
-    return completed;
+    const CutCheck check = mode == SplitMode::Plain ? CutCheck::None : CutCheck::Exact;
+    return Splitter(outline, viewSize, onDiagonal, check).Run(mode == SplitMode::Completed);
 }
 
 }  // namespace tarsel::geometry

@@ -27,11 +27,13 @@ struct OutlineSplit {
 };
 
 enum class SplitMode {
-    // The 60-degree cuts, each checked exactly (CutStaysInside) and refused like any other
-    // when the check fails; where they give up, the rest of the outline is cut into ears.
-    // Fails only for outlines that no method can split: edges that cross, fewer than three
-    // distinct vertices, no area, coordinates that are not numbers. Where the plain split
-    // is sound, the result is exactly the plain one.
+    // The 60-degree cuts, each checked exactly (CutStaysInside, DiagonalMeetsVertex) and
+    // refused like any other when the check fails; where they give up, the rest of the
+    // outline is cut into ears. Every triangle has area and no diagonal runs through a
+    // vertex. Outlines that no method can split so fail before any diagonal: edges that
+    // cross, a pinch (OutlinePinched), a vertex repeated in a row, fewer than three distinct
+    // vertices, no area, coordinates that are not numbers. Where the plain split is sound
+    // and every triangle has area, the result is exactly the plain one.
     Completed,
     // The 60-degree cuts as the split always made them, without the check: for comparing
     // with earlier results only, as its inside tests can take a triangle outside the outline
@@ -44,12 +46,8 @@ enum class SplitMode {
 // much larger than the view may be misjudged and the 60-degree passes give up. They give up
 // after four passes per vertex without reaching three vertices.
 //
-// Plain: the diagonals are reported as they are accepted; on failure those stay reported.
-// Completed: the checked passes are first run on their own; when they succeed, their
-// diagonals are reported in order and that is the result. When they give up, the passes run
-// again, reporting as they go, now refusing also a cut whose diagonal runs through a vertex
-// (DiagonalMeetsVertex), and the completion cuts the rest, reporting its diagonals after
-// theirs. So the passes leave no spike behind that only a triangle of no area could remove.
+// The diagonals are reported as they are accepted; on failure those stay reported. In
+// Completed mode the ears cut by the completion report theirs after the passes'.
 [[nodiscard]] OutlineSplit TriangulateOutline(std::span<const TAcadPoint> outline, double viewSize,
                                               const DiagonalCallback& onDiagonal,
                                               SplitMode mode = SplitMode::Completed);
@@ -65,9 +63,15 @@ enum class SplitMode {
 // vertex twice with the insides of the two visits overlapping (it runs over itself). Touching
 // is not crossing.
 [[nodiscard]] bool OutlineEdgesCross(std::span<const TAcadPoint> outline);
+// For an outline whose edges do not cross, turning with `winding`: true when it touches
+// itself at a point where its parts meet only there (two lots joined at a corner, a corner
+// pressed against an edge from inside). Its corners add up to less than n - 2 triangles need,
+// so every split of it has a triangle of no area. A touch where the part inside fills the
+// rest of a corner (a hole reaching the edge) is no pinch.
+[[nodiscard]] bool OutlinePinched(std::span<const TAcadPoint> outline, Turn winding);
 // True when the triangle (prev, corner, next), whose points follow the working outline's
-// order, lies inside it: the corner turns with the winding or is straight, and no vertex of
-// `outline` lies strictly inside the triangle.
+// order, lies inside it and has area: the corner turns with the winding (not straight), and
+// no vertex of `outline` lies strictly inside the triangle.
 [[nodiscard]] bool CutStaysInside(const TAcadPoint& prev, const TAcadPoint& corner,
                                   const TAcadPoint& next, std::span<const TAcadPoint> outline,
                                   Turn winding);
@@ -80,9 +84,9 @@ enum class SplitMode {
 // `triangles` in the order of cutting, each with its diagonal reported. Each cut is an ear
 // (a corner turning with the winding whose closed triangle holds no other vertex), the one
 // closest to 60 degrees first; such an ear always exists in a simple polygon, collinear
-// vertices included. Where none is left (a polygon that touches itself), a flat corner is
-// cut as a triangle of no area. Returns false when neither is left; the diagonals reported
-// until then stay reported.
+// vertices included. Returns false when none is left (a polygon that touches itself so that
+// only a triangle of no area could go on) or the last three vertices turn against the
+// winding; the diagonals reported until then stay reported.
 [[nodiscard]] bool CutEars(std::vector<TAcadPoint> polygon, Turn winding,
                            std::vector<TAcadTriangle>& triangles,
                            const DiagonalCallback& onDiagonal);

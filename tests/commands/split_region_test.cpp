@@ -172,6 +172,17 @@ TEST_F(SplitRegion, OutlinesWithoutASoundSplitGiveTheFailureMessage) {
     }
 }
 
+// A vertex the CAD wrote twice, or the first written again to close the outline, makes no
+// corner: the lot splits as without it, and no triangle of no area is numbered.
+TEST_F(SplitRegion, AVertexWrittenTwiceMakesNoCorner) {
+    Outline({{0, 0}, {10000, 0}, {10000, 0}, {10000, 10000}, {0, 10000}, {0, 0}});
+    Answer(Answer::MakePoint(5000, 5000));
+    Press("自動");
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_EQ(NumberTexts(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(options().NextNumber(), 3);
+}
+
 TEST_F(SplitRegion, ALastEntityThatIsNoPolylineStaysAndNothingIsDrawn) {
     minicad::Entity circle;
     circle.data = minicad::CircleData{{5000, 5000, 0}, 100};

@@ -33,6 +33,7 @@ TAcadPoint P(double x, double y) {
     return {x, y, 0};
 }
 
+using checks::DiagonalThroughVertex;
 using checks::PlainSplit;
 using checks::SoundnessProblem;
 using checks::Split;
@@ -235,6 +236,17 @@ TEST(TriangulateOutline, OutlinesWithoutASoundSplitFailBeforeAnyDiagonal) {
           P(0, 0)}},
         {"an edge doubling back along another",
          {P(101, 0), P(0, 0), P(10, 0), P(10, 1), P(0, 0), P(0, 10)}},
+        // n - 2 triangles of these always hold one of no area: a vertex written twice in a
+        // row, and outlines whose parts meet at a single point (two lots joined at a corner,
+        // a corner pressed against an edge from inside).
+        {"a vertex repeated in a row", {P(0, 0), P(10, 0), P(10, 10), P(10, 10), P(0, 10)}},
+        {"the last vertex repeating the first", {P(0, 0), P(10, 0), P(10, 10), P(0, 10), P(0, 0)}},
+        {"two squares joined at a corner",
+         {P(0, 0), P(10, 0), P(10, 10), P(20, 10), P(20, 20), P(10, 20), P(10, 10), P(0, 10)}},
+        {"two squares joined at a corner, clockwise",
+         {P(0, 10), P(10, 10), P(10, 20), P(20, 20), P(20, 10), P(10, 10), P(10, 0), P(0, 0)}},
+        {"a corner pressed against an edge from inside",
+         {P(0, 0), P(20, 0), P(20, 10), P(10, 0), P(0, 10)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,20 +257,52 @@ TEST(TriangulateOutline, OutlinesWithoutASoundSplitFailBeforeAnyDiagonal) {
     }
 }
 
-// Vertices closer than the plain split's match tolerance, an outline touching itself at a
-// vertex without running over itself, and a cut through a vertex still split soundly.
+// Vertices closer than the plain split's match tolerance, an outline touching itself without
+// pinching, and a cut through a vertex still split soundly, every triangle with area.
 TEST(TriangulateOutline, CloseAndRepeatedVerticesSplitSoundly) {
     const std::vector<TAcadPoint> cases[] = {
         {P(0, 0), P(10, 0), P(20, 0), P(25, 20), P(10, 10.001), P(10, 10)},
-        {P(0, 0), P(10, 0), P(10, 10), P(20, 10), P(20, 20), P(10, 20), P(10, 10), P(0, 10)},
+        // A triangular hole whose corner reaches the outer edge at a vertex visited twice.
+        {P(-10, -10), P(0, -10), P(-5, 0), P(5, 0), P(0, -10), P(10, -10), P(10, 10), P(-10, 10)},
+        // A corner touching an edge from outside: the edge's triangle keeps it on its side.
+        {P(0, 0), P(30, 0), P(30, 30), P(-10, 30), P(-10, -10), P(10, -10), P(10, 0), P(5, -5)},
         // The first cut runs through (100, 10) and leaves a spike whose last corner turns
         // the other way; the split must not take those three points for a triangle.
         {P(0, 0), P(110, 0), P(0, 1010), P(0, 110), P(100, 10)},
     };
     for (const auto& outline : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << outline.size() << " vertices from " << outline[0].x << "," << outline[0].y);
         const Split split = SplitOutline(outline, ViewSizeFor(outline));
         ASSERT_TRUE(split.result.success);
-        EXPECT_EQ(SoundnessProblem(outline, split.result.triangles), "");
+        EXPECT_EQ(SoundnessProblem(outline, split.result.triangles, true), "");
+        EXPECT_EQ(DiagonalThroughVertex(outline, split.diagonals), "");
+    }
+}
+
+// A T lot as surveyed: the stem's inner corners and the bar's lower left corner on one line.
+// The split took the diagonal from the right inner corner to the bar's corner, through the
+// left inner corner, and numbered a triangle of no area. Wherever the list starts and
+// whichever way it runs, the 15 vertices give 13 triangles with area.
+TEST(TriangulateOutline, ATLotWithItsInnerCornersOnOneLineHasNoTriangleOfNoArea) {
+    const std::vector<TAcadPoint> lot = {
+        P(40074.186, 40000.000), P(42707.306, 40000.098), P(44140.258, 40000.237),
+        P(49549.997, 40000.000), P(49549.997, 48358.045), P(52511.268, 48358.503),
+        P(53145.520, 48358.165), P(54005.395, 48357.205), P(59624.183, 48358.045),
+        P(59623.329, 51777.090), P(59623.390, 53801.831), P(59624.183, 62520.839),
+        P(30000.000, 62520.839), P(30000.000, 48358.045), P(40074.186, 48358.045)};
+    for (bool reversed : {false, true}) {
+        for (std::size_t start = 0; start < lot.size(); ++start) {
+            SCOPED_TRACE(::testing::Message()
+                         << "from vertex " << start << (reversed ? ", reversed" : ""));
+            std::vector<TAcadPoint> outline = reversed ? Reversed(lot) : lot;
+            std::rotate(outline.begin(), outline.begin() + static_cast<std::ptrdiff_t>(start),
+                        outline.end());
+            const Split split = SplitOutline(outline, 100000);
+            ASSERT_TRUE(split.result.success);
+            EXPECT_EQ(SoundnessProblem(outline, split.result.triangles, true), "");
+            EXPECT_EQ(DiagonalThroughVertex(outline, split.diagonals), "");
+        }
     }
 }
 
@@ -341,38 +385,49 @@ TEST(TriangulateOutline, ACutWhoseTriangleLeavesTheOutlineIsRefused) {
         TriangleArea(four.result.triangles[0]) + TriangleArea(four.result.triangles[1]), 2.0);
 }
 
-// Parcels the 60-degree passes give up on: corners whose diagonals run exactly through other
-// vertices, long runs of refusals. The completion finishes them with triangles of positive
-// area.
+// Parcels the plain 60-degree passes give up on: corners whose diagonals run exactly through
+// other vertices, long runs of refusals. The checked passes, refusing those diagonals, split
+// the lots alone; the completion finishes the rest. Every triangle has area.
 TEST(TriangulateOutline, ParcelsThePassesGiveUpOnAreCompleted) {
     std::mt19937_64 random(0xb0d);
     const std::vector<TAcadPoint> flag = {P(36939.844, 40000),     P(39055.714, 40000),
                                           P(39055.714, 59958.541), P(49313.435, 59958.541),
                                           P(49313.435, 71261.177), P(30000, 71261.177),
                                           P(30000, 59958.541),     P(36939.844, 59958.541)};
-    const NamedOutline cases[] = {
-        {"flag lot", flag},
-        {"flag lot with boundary points on its sides", WithBoundaryPoints(random, flag, 4, 0)},
-        {"comb of 8 teeth", Translated(CombOutline(8, 2000, 1000, 8000, 3000), 30000, 40000)},
-        {"T lot", Translated(TOutline(25000, 30000, 4000, 9000), 30000, 40000)},
-        {"alternating 12-point star", AlternatingStar(6, 20000, 5000)},
-        {"spiral", Translated(SpiralOutline(14, 2000, 5000), 30000, 40000)},
+    struct Case {
+        NamedOutline outline;
+        bool completed;
     };
-    for (const NamedOutline& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.name << ", " << c.points.size() << " vertices");
-        const double viewSize = ViewSizeFor(c.points);
-        ASSERT_FALSE(PlainSplit(c.points, viewSize).result.success);
-        const Split split = SplitOutline(c.points, viewSize);
+    const Case cases[] = {
+        {{"flag lot", flag}, false},
+        {{"flag lot with boundary points on its sides", WithBoundaryPoints(random, flag, 4, 0)},
+         false},
+        {{"comb of 8 teeth", Translated(CombOutline(8, 2000, 1000, 8000, 3000), 30000, 40000)},
+         true},
+        {{"T lot", Translated(TOutline(25000, 30000, 4000, 9000), 30000, 40000)}, false},
+        {{"alternating 12-point star", AlternatingStar(6, 20000, 5000)}, true},
+        {{"spiral", Translated(SpiralOutline(14, 2000, 5000), 30000, 40000)}, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<TAcadPoint>& points = c.outline.points;
+        SCOPED_TRACE(::testing::Message()
+                     << c.outline.name << ", " << points.size() << " vertices");
+        const double viewSize = ViewSizeFor(points);
+        ASSERT_FALSE(PlainSplit(points, viewSize).result.success);
+        const Split split = SplitOutline(points, viewSize);
         ASSERT_TRUE(split.result.success);
-        EXPECT_TRUE(split.result.completed);
-        EXPECT_EQ(split.diagonals.size(), c.points.size() - 3);
-        EXPECT_EQ(SoundnessProblem(c.points, split.result.triangles, true), "");
+        EXPECT_EQ(split.result.completed, c.completed);
+        EXPECT_EQ(split.result.completedTriangles > 0, c.completed);
+        EXPECT_EQ(split.diagonals.size(), points.size() - 3);
+        EXPECT_EQ(SoundnessProblem(points, split.result.triangles, true), "");
+        EXPECT_EQ(DiagonalThroughVertex(points, split.diagonals), "");
     }
 }
 
-// Whatever the simple outline, the split is sound: h - 2 triangles whose corners are its
-// vertices, inside it, not overlapping, adding up to its area, and h - 3 diagonals. Where the
-// plain 60-degree split was already sound, the result is exactly the plain one.
+// Whatever the simple outline, the split is sound: h - 2 triangles with area whose corners are
+// its vertices, inside it, not overlapping, adding up to its area, and h - 3 diagonals, none
+// through a vertex. Where the plain 60-degree split was already sound with every triangle of
+// some area, the result is exactly the plain one.
 struct PropertyTally {
     int runs = 0;
     int soundBefore = 0;
@@ -383,7 +438,7 @@ void CheckSplit(const std::vector<TAcadPoint>& outline, PropertyTally& tally) {
     const Split split = SplitOutline(outline, viewSize);
     ++tally.runs;
     const Split plain = PlainSplit(outline, viewSize);
-    if (plain.result.success && SoundnessProblem(outline, plain.result.triangles).empty()) {
+    if (plain.result.success && SoundnessProblem(outline, plain.result.triangles, true).empty()) {
         ++tally.soundBefore;
         ASSERT_EQ(split.result.success, plain.result.success);
         ASSERT_EQ(split.diagonals, plain.diagonals);
@@ -392,7 +447,8 @@ void CheckSplit(const std::vector<TAcadPoint>& outline, PropertyTally& tally) {
     }
     ASSERT_TRUE(split.result.success);
     ASSERT_EQ(split.diagonals.size(), outline.size() - 3);
-    ASSERT_EQ(SoundnessProblem(outline, split.result.triangles), "");
+    ASSERT_EQ(SoundnessProblem(outline, split.result.triangles, true), "");
+    ASSERT_EQ(DiagonalThroughVertex(outline, split.diagonals), "");
 }
 
 TEST(TriangulateOutlineProperty, StarShapedOutlinesInBothOrientations) {
@@ -431,9 +487,10 @@ TEST(TriangulateOutlineProperty, RectilinearLots) {
             CheckSplit(Reversed(lot), tally);
         }
     }
-    // T lots, whose stem corners lie on the bar's edge, sometimes end with a flat remainder
-    // that the passes cannot cut; the others split without the completion.
-    EXPECT_GT(tally.soundBefore, tally.runs * 75 / 100);
+    // T lots, whose stem corners lie on the bar's edge, often get a plain split with a
+    // diagonal through one of them and a triangle of no area, or a flat remainder that the
+    // passes cannot cut; the others split soundly without the completion.
+    EXPECT_GT(tally.soundBefore, tally.runs * 70 / 100);
 }
 
 // Flag lots as surveyed: a 10-40 m flag reached by a 2-4 m pole, far from the origin, with

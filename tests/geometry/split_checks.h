@@ -3,6 +3,7 @@
 // triangles covers an outline soundly.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <sstream>
@@ -216,6 +217,29 @@ inline std::string SoundnessProblem(const std::vector<TAcadPoint>& outline,
         why.precision(17);
         why << "triangles add up to " << sum << ", the outline has " << area;
         return why.str();
+    }
+    return {};
+}
+
+// Empty when no diagonal runs through an outline vertex (exactly on it, between its ends);
+// otherwise the first such diagonal. A vertex left on a triangle's side can only be closed
+// by a triangle of no area.
+inline std::string DiagonalThroughVertex(const std::vector<TAcadPoint>& outline,
+                                         const std::vector<TAcadLine>& diagonals) {
+    for (std::size_t i = 0; i < diagonals.size(); ++i) {
+        const TAcadPoint& a = diagonals[i].st;
+        const TAcadPoint& b = diagonals[i].ed;
+        for (std::size_t k = 0; k < outline.size(); ++k) {
+            const TAcadPoint& v = outline[k];
+            if ((v.x == a.x && v.y == a.y) || (v.x == b.x && v.y == b.y)) continue;
+            const bool between = std::min(a.x, b.x) <= v.x && v.x <= std::max(a.x, b.x) &&
+                                 std::min(a.y, b.y) <= v.y && v.y <= std::max(a.y, b.y);
+            if (between && Orientation(a, b, v) == Turn::Collinear) {
+                std::ostringstream why;
+                why << "diagonal " << i << " runs through outline vertex " << k;
+                return why.str();
+            }
+        }
     }
     return {};
 }
