@@ -8,6 +8,10 @@
 # Inputs a run adds are kept in build/fuzz/corpus (never in the repository); what a run finds is
 # written to build/fuzz/findings. Keep a finding as a regression case by copying it into
 # tests/fuzz/regressions/TARGET/, where the ordinary tests replay it.
+# The DXF seeds are written by a program of the native build (tests/fuzz/dxf_seeds.cpp); after a
+# change to it or to the DXF writer, refresh them with
+#   cmake --build build/native --target fuzz_seeds &&
+#       build/native/bin/fuzz_seeds tests/fuzz/corpus/dxf
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 

@@ -563,6 +563,7 @@ struct DxfFileImage {
     std::uint64_t handleCeiling = 0;  // above every handle the file holds
     std::uint64_t handSeed = 0;       // $HANDSEED as read
     std::uint64_t sourceBytes = 0;    // the file's size: what a save of it will about take
+    bool lfLineEnds = false;  // its lines end in LF alone (its first line decides), as a save's do
 };
 
 struct Drawing {

@@ -67,7 +67,8 @@ struct DxfReadOptions {
 // in R2018). In that version every object the model did not change is written exactly as
 // read and the rest from the model. Another version converts: dropped, when given, receives
 // one line for each kind of thing the target version cannot hold and that was left out.
-// Binary DXF when the drawing was read from binary DXF (Drawing::binaryDxf), ASCII otherwise.
+// Binary DXF when the drawing was read from binary DXF (Drawing::binaryDxf), ASCII otherwise,
+// its lines ended as the file read ended them (CR LF for a drawing created here).
 [[nodiscard]] std::string WriteDxf(const Drawing& drawing,
                                    std::optional<DxfVersion> version = std::nullopt,
                                    DxfNotes* dropped = nullptr);

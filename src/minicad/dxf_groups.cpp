@@ -419,7 +419,9 @@ bool GroupLexer::NextAscii(Group& g) {
     auto nextLine = [&](std::string_view& line) {
         bool terminated = false;
         if (!input_->Until('\n', line, terminated, "a line")) return false;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.remove_suffix(1);
+        if (lineNo_ == 0 && terminated) lfLineEnds_ = !cr;
         ++lineNo_;
         return true;
     };
@@ -674,6 +676,53 @@ std::string CodePageName(unsigned codePage) {
     return (dos ? "DOS" : "ANSI_") + std::to_string(codePage);
 }
 
+namespace {
+
+// Sorted, for a binary search.
+constexpr std::array<std::string_view, 149> kR12HeaderVariables = {
+    "$ACADVER",     "$ANGBASE",   "$ANGDIR",     "$ATTDIA",    "$ATTMODE",    "$ATTREQ",
+    "$AUNITS",      "$AUPREC",    "$AXISMODE",   "$AXISUNIT",  "$BLIPMODE",   "$CECOLOR",
+    "$CELTYPE",     "$CHAMFERA",  "$CHAMFERB",   "$CLAYER",    "$COORDS",     "$DIMALT",
+    "$DIMALTD",     "$DIMALTF",   "$DIMAPOST",   "$DIMASO",    "$DIMASZ",     "$DIMBLK",
+    "$DIMBLK1",     "$DIMBLK2",   "$DIMCEN",     "$DIMCLRD",   "$DIMCLRE",    "$DIMCLRT",
+    "$DIMDLE",      "$DIMDLI",    "$DIMEXE",     "$DIMEXO",    "$DIMGAP",     "$DIMLFAC",
+    "$DIMLIM",      "$DIMPOST",   "$DIMRND",     "$DIMSAH",    "$DIMSCALE",   "$DIMSE1",
+    "$DIMSE2",      "$DIMSHO",    "$DIMSOXD",    "$DIMSTYLE",  "$DIMTAD",     "$DIMTFAC",
+    "$DIMTIH",      "$DIMTIX",    "$DIMTM",      "$DIMTOFL",   "$DIMTOH",     "$DIMTOL",
+    "$DIMTP",       "$DIMTSZ",    "$DIMTVP",     "$DIMTXT",    "$DIMZIN",     "$DRAGMODE",
+    "$DWGCODEPAGE", "$ELEVATION", "$EXTMAX",     "$EXTMIN",    "$FASTZOOM",   "$FILLETRAD",
+    "$FILLMODE",    "$FLATLAND",  "$GRIDMODE",   "$GRIDUNIT",  "$HANDLING",   "$HANDSEED",
+    "$INSBASE",     "$LIMCHECK",  "$LIMMAX",     "$LIMMIN",    "$LTSCALE",    "$LUNITS",
+    "$LUPREC",      "$MAXACTVP",  "$MENU",       "$MIRRTEXT",  "$ORTHOMODE",  "$OSMODE",
+    "$PDMODE",      "$PDSIZE",    "$PELEVATION", "$PEXTMAX",   "$PEXTMIN",    "$PLIMCHECK",
+    "$PLIMMAX",     "$PLIMMIN",   "$PLINEGEN",   "$PLINEWID",  "$PSLTSCALE",  "$PUCSNAME",
+    "$PUCSORG",     "$PUCSXDIR",  "$PUCSYDIR",   "$QTEXTMODE", "$REGENMODE",  "$SHADEDGE",
+    "$SHADEDIF",    "$SKETCHINC", "$SKPOLY",     "$SNAPANG",   "$SNAPBASE",   "$SNAPISOPAIR",
+    "$SNAPMODE",    "$SNAPSTYLE", "$SNAPUNIT",   "$SPLFRAME",  "$SPLINESEGS", "$SPLINETYPE",
+    "$SURFTAB1",    "$SURFTAB2",  "$SURFTYPE",   "$SURFU",     "$SURFV",      "$TDCREATE",
+    "$TDINDWG",     "$TDUPDATE",  "$TDUSRTIMER", "$TEXTSIZE",  "$TEXTSTYLE",  "$THICKNESS",
+    "$TILEMODE",    "$TRACEWID",  "$UCSNAME",    "$UCSORG",    "$UCSXDIR",    "$UCSYDIR",
+    "$UNITMODE",    "$USERI1",    "$USERI2",     "$USERI3",    "$USERI4",     "$USERI5",
+    "$USERR1",      "$USERR2",    "$USERR3",     "$USERR4",    "$USERR5",     "$USRTIMER",
+    "$VIEWCTR",     "$VIEWDIR",   "$VIEWSIZE",   "$VISRETAIN", "$WORLDVIEW",
+};
+static_assert(std::ranges::is_sorted(kR12HeaderVariables));
+
+// Settings R2000 keeps elsewhere (in the user's profile) or no longer has: handles are always
+// on, flat-land mode and the axis ruler are gone.
+constexpr std::array<std::string_view, 10> kOnlyUpToR12 = {
+    "$ATTDIA", "$ATTREQ",   "$AXISMODE", "$AXISUNIT", "$BLIPMODE",
+    "$COORDS", "$DRAGMODE", "$FLATLAND", "$HANDLING", "$OSMODE",
+};
+static_assert(std::ranges::is_sorted(kOnlyUpToR12));
+
+}  // namespace
+
+bool HeaderVariableDefinedIn(std::string_view name, int release) {
+    if (release <= 1009) return std::ranges::binary_search(kR12HeaderVariables, name);
+    return !std::ranges::binary_search(kOnlyUpToR12, name);
+}
+
 void CodePageGuess::Add(const Group& g) {
     if ((!utf8_ && !shiftJis_) || KindOfCode(g.code) != ValueKind::Text ||
         (g.code >= 310 && g.code <= 319) || g.code == 1004 || IsAscii(g.raw))
@@ -761,6 +810,9 @@ std::string DegreesText(double radians) {
         if (best.empty() || s.size() < best.size()) best = std::move(s);
     };
     consider(guess);
+    // No text is shorter than three characters ("0.0"): the neighbours cannot beat it, and the
+    // most common angle of all, 0, has sixteen denormal neighbours that all convert back.
+    if (!best.empty() && best.size() <= 3) return best;
     double down = guess, up = guess;
     for (int i = 0; i < 8; ++i) {
         down = std::nextafter(down, -std::numeric_limits<double>::infinity());

@@ -87,6 +87,9 @@ public:
     // The bytes not yet read, when the input's size is known (0 otherwise): enough to size
     // what the rest will fill, never to decide anything.
     [[nodiscard]] std::uint64_t BytesLeft() const;
+    // Whether the first line of an ASCII file ends in LF alone rather than CR LF: a save keeps
+    // the file's own line ends. Known once a group was given; false for binary DXF.
+    [[nodiscard]] bool LfLineEnds() const { return lfLineEnds_; }
 
 private:
     class Input;
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<Input> input_;
     bool binary_ = false;
     bool shortCodes_ = false;  // R12's one-byte binary group codes
+    bool lfLineEnds_ = false;  // kept through Rewind: the first line decides
     bool done_ = false;
     bool any_ = false;  // a group was given
     int lineNo_ = 0;
@@ -127,6 +131,12 @@ private:
 // The $DWGCODEPAGE name of a code page ("ANSI_932"); "ANSI_1252" for UTF-8 and 0, which old
 // files cannot declare.
 [[nodiscard]] std::string CodePageName(unsigned codePage);
+
+// Whether the HEADER of a file of release (the number of its $ACADVER: 1009 for R12, 1015 for
+// R2000, ...) has a place for the variable name ("$LIMMIN", as files spell it). R12 has those
+// of its own reference, with the view settings that older files kept there and R12 still
+// reads; a later release every variable but the few that only R12 and before had.
+[[nodiscard]] bool HeaderVariableDefinedIn(std::string_view name, int release);
 
 // The code page of a file before R2007 that does not declare one, judged from the bytes of its
 // string values: UTF-8 when every non-ASCII string is valid UTF-8; Shift-JIS when double-byte

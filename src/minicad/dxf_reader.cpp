@@ -549,6 +549,7 @@ public:
         image_ = std::make_shared<DxfFileImage>();
         image_->release = encoding_.release;
         image_->sourceBytes = lexer.BytesLeft();
+        image_->lfLineEnds = lexer.LfLineEnds();
         image_->codePage = encoding_.release >= 1021 ? encoding_.declared : encoding_.codePage;
         image_->declaredCodePage = encoding_.declared;
         for (std::size_t i = 0; i < drawing_.layers.size(); ++i)
@@ -740,9 +741,19 @@ private:
                             drawing_.layers.reserve(drawing_.layers.size() + n);
                             layerIndex_.Reserve(drawing_.layers.size() + n);
                         });
-            DxfFileImage::Table kept;
-            kept.name = table;
-            kept.head = Raw(headStart, cur_.Position());
+            // A table the file holds twice (in one TABLES section or in a repeated one) is read
+            // into its first copy: saved as two, every entry of the model's own tables (the
+            // layers) would be written into each, and a save of the save would differ again.
+            auto [tableAt, firstCopy] = tableIndex_.try_emplace(table, image_->tables.size());
+            if (firstCopy) {
+                DxfFileImage::Table& kept = image_->tables.emplace_back();
+                kept.name = table;
+                kept.head = Raw(headStart, cur_.Position());
+            } else {
+                RepeatedTable& repeated = repeatedTables_[table];
+                if (repeated.copies++ == 0) repeated.line = tableLine;
+            }
+            const std::size_t keptAt = tableAt->second;
             for (;;) {
                 cur_.Forget();
                 ExpectNotEnd("table ", table);
@@ -758,18 +769,52 @@ private:
                 }
                 if (table == "APPID") ReadAppId(entry, line);
                 std::string name;
-                for (const Group& g : entry)
-                    if (g.code == 2) {
-                        name = Text(g);
-                        break;
-                    }
-                kept.entries.push_back({std::move(name), raw});
+                std::string_view handle;
+                for (const Group& g : entry) {
+                    if (g.code == 2 && name.empty()) name = Text(g);
+                    if ((g.code == 5 || g.code == 105) && handle.empty()) handle = g.raw;
+                }
+                KeepTableEntry(keptAt, std::move(name), text::Trim(handle), line, raw);
             }
             const std::size_t endStart = cur_.Position();
             (void)cur_.TakeRecord();  // ENDTAB and its groups
-            kept.end = Raw(endStart, cur_.Position());
-            image_->tables.push_back(std::move(kept));
+            if (firstCopy) image_->tables[keptAt].end = Raw(endStart, cur_.Position());
         }
+    }
+
+    // An entry whose name the table already holds replaces the earlier one in its place, as a
+    // layer does: saved twice, a reader would take either. Viewports are the exception: a
+    // drawing keeps one *ACTIVE entry per tiled viewport, told apart by their handles, so only
+    // an entry with the same handle (the same object written again) replaces one there.
+    void KeepTableEntry(std::size_t tableAt, std::string name, std::string_view handle, int line,
+                        const RawGroups& raw) {
+        DxfFileImage::Table& kept = image_->tables[tableAt];
+        const bool viewport = kept.name == "VPORT";
+        // An entry without a name is like no other.
+        if (name.empty()) {
+            kept.entries.push_back({std::move(name), raw});
+            return;
+        }
+        std::string key = UpperAscii(name);
+        if (viewport && !handle.empty()) {
+            key.append(1, '\0').append(handle);
+        } else if (viewport) {
+            // Without handles (R12) a viewport is the same one written again only when every
+            // group of it is.
+            for (const auto& [code, value] : raw)
+                key.append(1, '\0').append(std::to_string(code)).append(1, '\0').append(value);
+        }
+        auto [at, added] = entryIndex_[tableAt].try_emplace(std::move(key), kept.entries.size());
+        if (added) {
+            kept.entries.push_back({std::move(name), raw});
+            return;
+        }
+        DefinedTwice& twice = entriesTwice_[kept.name];
+        if (twice.names.insert(at->first).second && twice.names.size() == 1) {
+            twice.first = name;
+            twice.line = line;
+        }
+        kept.entries[at->second] = {std::move(name), raw};
     }
 
     void ReadLayer(Record entry, int line, const RawGroups& raw) {
@@ -1395,6 +1440,20 @@ private:
                                       (layersTwice_ == 2 ? " other" : " others") +
                                       " are defined more than once; the last entry of each is "
                                       "kept and saved");
+        for (const auto& [table, twice] : entriesTwice_) {
+            const std::size_t others = twice.names.size() - 1;
+            Note(twice.line,
+                 table + " entry " + twice.first +
+                     (others == 0 ? " is defined more than once; its last entry is kept and saved"
+                                  : " and " + std::to_string(others) +
+                                        (others == 1 ? " other" : " others") +
+                                        " are defined more than once; the last entry of each "
+                                        "is kept and saved"));
+        }
+        for (const auto& [table, repeated] : repeatedTables_)
+            Note(repeated.line, "table " + table + " appears " +
+                                    std::to_string(repeated.copies + 1) +
+                                    " times; its entries are read into one table and saved once");
         for (const auto& [what, countAndLine] : skipped_) {
             const auto [count, line] = countAndLine;
             Note(line, what + ": " + std::to_string(count) +
@@ -1422,7 +1481,22 @@ private:
     ReadiedRoom entitiesReadied_, layersReadied_;
     std::map<std::string, int> layersUsed_;               // name -> first line
     std::map<std::string, std::pair<int, int>> skipped_;  // what -> (count, first line)
-    int layersTwice_ = 0;             // layer names whose entry the file holds more than once
+    int layersTwice_ = 0;  // layer names whose entry the file holds more than once
+    // The tables read so far by kind (index into image_->tables), and each one's entries by
+    // upper-cased name (viewports: name and handle), index into its entries.
+    std::unordered_map<std::string, std::size_t> tableIndex_;
+    std::unordered_map<std::size_t, std::unordered_map<std::string, std::size_t>> entryIndex_;
+    struct RepeatedTable {
+        int copies = 0;  // beyond the first
+        int line = 0;    // of the second
+    };
+    std::map<std::string, RepeatedTable> repeatedTables_;  // by kind, in order for the notes
+    struct DefinedTwice {
+        std::unordered_set<std::string> names;  // upper-cased
+        std::string first;                      // as the file spells it
+        int line = 0;
+    };
+    std::map<std::string, DefinedTwice> entriesTwice_;  // by table kind, other than LAYER
     std::vector<bool> definedTwice_;  // by index into drawing_.layers; grown only for those
     std::string firstTwice_;
     int firstTwiceLine_ = 0;

@@ -33,6 +33,12 @@ constexpr const char* kDrawingSource = "<drawing>";
 
 constexpr int kR12 = 1009, kR2000 = 1015, kR2004 = 1018, kR2007 = 1021, kR2018 = 1032;
 
+// The code page the strings of a file read are in.
+unsigned SourceCodePage(const DxfFileImage& f) {
+    if (f.release >= kR2007) return platform::kCodePageUtf8;
+    return f.codePage ? f.codePage : platform::kCodePageWestern;
+}
+
 int ReleaseOf(DxfVersion v) {
     switch (v) {
         case DxfVersion::R12: return kR12;
@@ -95,6 +101,7 @@ struct Names {
     std::vector<std::string> appIds;
     std::vector<std::string> styles;
     std::vector<std::string> linetypes;
+    std::string dimStyle;  // the one the header names besides Standard, "" for none
 
     void AddApp(const std::string& name) { Add(appIds, appKeys_, name); }
     void AddStyle(const std::string& name) { Add(styles, styleKeys_, name); }
@@ -163,8 +170,14 @@ struct Extents {
     void Add(const Point3& p) { Add(p.x, p.y, p.z); }
 };
 
-// Every line of a DXF this writer makes ends so, as the CAD's own do.
-constexpr std::string_view kEol = "\r\n";
+// A header variable of the file read, carried over into a header written from the model.
+struct CarriedVariable {
+    std::string name;
+    RawGroups values;  // the groups after its group 9
+};
+
+// The lines of a DXF made here end so, as the CAD's own do; a file read keeps its own.
+constexpr std::string_view kCrLf = "\r\n";
 
 // How much text a save gathers before handing it on to the file.
 constexpr std::size_t kSinkChunk = std::size_t{1} << 20;
@@ -191,14 +204,13 @@ private:
           dropped_(dropped),
           sink_(sink) {
         const DxfFileImage* f = d_.file.get();
+        if (f && f->lfLineEnds) eol_ = "\n";
+        if (f) sourceCodePage_ = SourceCodePage(*f);
         // The kept objects are written as read when the target is of the file's kind (R12,
         // or R13 and later with the block records that owners point to).
         if (f && (f->release <= kR12) == r12_ && (r12_ || FindKeptRecords())) file_ = f;
         if (!file_ && !r12_ && release_ < kR2000) release_ = kR2000;
         if (file_) {
-            const bool fromUtf8 = file_->release >= kR2007;
-            sourceCodePage_ =
-                fromUtf8 ? platform::kCodePageUtf8 : (file_->codePage ? file_->codePage : 1252);
             targetCodePage_ =
                 utf8_ ? platform::kCodePageUtf8 : (file_->codePage ? file_->codePage : 1252);
             nameCodePage_ = targetCodePage_;
@@ -215,6 +227,8 @@ public:
         if (file_) return WriteKept();
         Collect();
         if (!counting_) nameCodePage_ = NameCodePage();
+        targetCodePage_ = utf8_ ? platform::kCodePageUtf8 : nameCodePage_;
+        PlanHeader();
         if (!r12_) PlanHandles();
         Header();
         if (!r12_) {
@@ -264,16 +278,16 @@ private:
             (*sink_)(out_);
             out_.clear();
         }
-        if (writtenCodes_) writtenCodes_->insert(code);
+        if (writtenCodes_) writtenCodes_->push_back(code);
         // Right-aligned in three columns, as every DXF writer puts them.
         if (code >= 0 && code < 1000) {
-            char line[5] = {' ', ' ', ' ', '\r', '\n'};
+            char line[5] = {' ', ' ', ' ', eol_[0], eol_.back()};
             int i = 2;
             do {
                 line[i--] = static_cast<char>('0' + code % 10);
                 code /= 10;
             } while (code > 0);
-            out_.append(line, sizeof line);
+            out_.append(line, 3 + eol_.size());
             return true;
         }
         char buf[16];
@@ -281,25 +295,26 @@ private:
         const auto digits = static_cast<std::size_t>(end - buf);
         if (digits < 3) out_.append(3 - digits, ' ');
         out_.append(buf, end);
-        out_.append(kEol);
+        out_.append(eol_);
         return true;
     }
     // A value the writer composes itself (markers, handles, fixed names): no escaping needed.
     void Group(int code, std::string_view value) {
         if (!Code(code)) return;
         out_.append(value);
-        out_.append(kEol);
+        out_.append(eol_);
     }
     // A value that came from the user: any text at all.
     void Text(int code, std::string_view utf8) {
         if (!Code(code)) return;
-        // Into a file of its own code page a text goes in that page; a drawing made here
-        // keeps to ASCII with escapes before R2007, which every reader takes.
-        if (!utf8_ && file_)
-            out_ += dxf::EncodeInCodePage(utf8, targetCodePage_);
+        // Before R2007 a text goes in the code page the file declares, as its names do:
+        // readers built on dxflib show a \U+ escape as it stands, so only a character the
+        // code page lacks is escaped.
+        if (utf8_)
+            out_ += dxf::EncodeText(utf8, false);
         else
-            out_ += dxf::EncodeText(utf8, !utf8_);
-        out_.append(kEol);
+            out_ += dxf::EncodeInCodePage(utf8, nameCodePage_);
+        out_.append(eol_);
     }
     // A table name or a reference to one (layer, block, style, linetype, application). Before
     // R2007 these go out in the file's code page, not as \U+ escapes: readers compare and
@@ -307,7 +322,7 @@ private:
     void Name(int code, std::string_view utf8) {
         if (!Code(code)) return;
         out_ += EncodeName(utf8);
-        out_.append(kEol);
+        out_.append(eol_);
     }
     std::string EncodeName(std::string_view utf8) const {
         if (utf8_) return dxf::EncodeText(utf8, false);
@@ -317,20 +332,20 @@ private:
         if (!std::isfinite(value)) Refuse(Context() + "holds a number that is not finite");
         if (!Code(code)) return;
         out_ += dxf::FormatReal(value);
-        out_.append(kEol);
+        out_.append(eol_);
     }
     void Angle(int code, double radians) {
         if (!std::isfinite(radians)) Refuse(Context() + "holds an angle that is not finite");
         if (!Code(code)) return;
         out_ += dxf::DegreesText(radians);
-        out_.append(kEol);
+        out_.append(eol_);
     }
     void Int(int code, std::int64_t value) {
         if (!Code(code)) return;
         char buf[24];
         const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
         out_.append(buf, end);
-        out_.append(kEol);
+        out_.append(eol_);
     }
     void Point(int code, const Point3& p, bool withZ = true) {
         Real(code, p.x);
@@ -398,6 +413,7 @@ private:
         }
         names_.AddStyle("Standard");
         names_.AddLinetype("Continuous");
+        if (!file_ && d_.file) DeclareHeaderNames();
         for (const Block& b : d_.blocks) {
             if (b.name.empty()) Refuse("a block without a name");
             std::string upper = UpperAscii(b.name);
@@ -472,10 +488,11 @@ private:
 
     void HeaderVar(std::string_view name) { Group(9, name); }
 
-    // The code page names go out in before R2007: the drawing's own, so that what was read
-    // is written back as it was; for a drawing that has none, the first of Shift-JIS and
-    // Western that holds every name (plain ASCII names: Western, as other writers declare).
-    // A character the code page lacks is written as \U+XXXX, which readers decode.
+    // The code page names and texts go out in before R2007: the drawing's own, so that what
+    // was read is written back as it was; for a drawing that has none, the first of Shift-JIS
+    // and Western that holds every name, and of those the one that holds the texts too (plain
+    // ASCII: Western, as other writers declare). A character the code page lacks is written
+    // as \U+XXXX, which readers decode: a text may be, a name may not.
     unsigned NameCodePage() const {
         if (d_.codePage != 0 && d_.codePage != platform::kCodePageUtf8) return d_.codePage;
         std::vector<const std::string*> names;
@@ -485,14 +502,25 @@ private:
         for (const Block& b : d_.blocks) names.push_back(&b.name);
         names.push_back(&d_.variables.dimldrblk);
         names.push_back(&d_.variables.clayer);
-        auto holdsAll = [&](unsigned codePage) {
-            return std::all_of(names.begin(), names.end(), [&](const std::string* name) {
-                return dxf::RoundTrips(*name, codePage);
-            });
+        std::vector<const std::string*> texts;
+        auto addText = [&](const Entity& e) {
+            if (const auto* t = DataIf<TextData>(e.data)) texts.push_back(&t->text);
         };
-        if (holdsAll(0)) return platform::kCodePageWestern;  // plain ASCII
-        for (unsigned codePage : {platform::kCodePageShiftJis, platform::kCodePageWestern})
-            if (holdsAll(codePage)) return codePage;
+        for (const Entity& e : d_.entities) addText(e);
+        for (const Block& b : d_.blocks)
+            for (const Entity& e : b.entities) addText(e);
+        auto holdsAll = [](const std::vector<const std::string*>& list, unsigned codePage) {
+            return std::all_of(list.begin(), list.end(),
+                               [&](const std::string* s) { return dxf::RoundTrips(*s, codePage); });
+        };
+        constexpr unsigned kChoices[] = {platform::kCodePageShiftJis, platform::kCodePageWestern};
+        const bool asciiNames = holdsAll(names, 0);
+        if (asciiNames && holdsAll(texts, 0)) return platform::kCodePageWestern;
+        for (unsigned codePage : kChoices)
+            if (holdsAll(names, codePage) && holdsAll(texts, codePage)) return codePage;
+        if (asciiNames) return platform::kCodePageWestern;
+        for (unsigned codePage : kChoices)
+            if (holdsAll(names, codePage)) return codePage;
         return platform::kCodePageShiftJis;
     }
 
@@ -509,7 +537,10 @@ private:
             Group(5, HexText(handSeed_, 16));
         }
         HeaderVar("$INSBASE");
-        Point(10, Point3{});
+        if (insBase_.empty())
+            Point(10, Point3{});
+        else
+            RawOut(insBase_);
         const Point3 min = extents_.any ? extents_.min : Point3{};
         const Point3 max = extents_.any ? extents_.max : Point3{};
         HeaderVar("$EXTMIN");
@@ -530,9 +561,125 @@ private:
         Real(40, v.dimasz);
         HeaderVar("$DIMSCALE");
         Real(40, v.dimscale);
-        HeaderVar("$DIMLDRBLK");
-        Name(1, v.dimldrblk);
+        if (!r12_) {
+            HeaderVar("$DIMLDRBLK");
+            Name(1, v.dimldrblk);
+        }
+        if (tileMode_) {
+            // No paper space is written from the model: a file that opened on a layout would
+            // open on an empty sheet.
+            HeaderVar("$TILEMODE");
+            Int(70, 1);
+        }
+        for (const CarriedVariable& carried : carried_) {
+            HeaderVar(carried.name);
+            RawOut(carried.values);
+        }
         EndSection();
+    }
+
+    // The variables of the file read that a header written from the model carries over, each
+    // once (a file naming one twice: the last value, where the first stood), and those the
+    // target has no place for or whose value names what the save does not write.
+    void PlanHeader() {
+        carried_.clear();
+        leftOut_.clear();
+        insBase_ = {};
+        tileMode_ = false;
+        if (const DxfFileImage* f = d_.file.get()) {
+            std::unordered_map<std::string_view, std::size_t> at;
+            for (const RawGroups& h : f->headers) {
+                // A variable runs from its group 9 to the next one: groups [i, j).
+                auto it = h.begin();
+                for (std::size_t i = 0; i < h.size();) {
+                    const std::string_view name =
+                        it->code == 9 ? text::Trim(it->value) : std::string_view();
+                    std::size_t j = i + 1;
+                    for (++it; it != h.end() && it->code != 9; ++it) ++j;
+                    if (!name.empty()) {
+                        const auto [where, added] = at.try_emplace(name, carried_.size());
+                        if (added)
+                            carried_.push_back({std::string(name), h.Slice(i + 1, j)});
+                        else
+                            carried_[where->second].values = h.Slice(i + 1, j);
+                    }
+                    i = j;
+                }
+            }
+        }
+        std::erase_if(carried_, [&](const CarriedVariable& v) {
+            if (v.name == "$INSBASE") {
+                insBase_ = v.values;
+                return true;
+            }
+            if (v.name == "$TILEMODE") {
+                tileMode_ = true;
+                return true;
+            }
+            if (WrittenFromModel(v.name)) return true;
+            if (Carries(v)) return false;
+            leftOut_.push_back(v.name);
+            return true;
+        });
+        if (r12_ && !d_.variables.dimldrblk.empty() &&
+            std::find(leftOut_.begin(), leftOut_.end(), "$DIMLDRBLK") == leftOut_.end())
+            leftOut_.push_back("$DIMLDRBLK");
+    }
+
+    // What the header written from the model says for itself: the version, the code page, the
+    // handles, the extents of what it writes, and what the model holds.
+    bool WrittenFromModel(std::string_view name) const {
+        static constexpr std::string_view kOwn[] = {
+            "$ACADVER", "$DWGCODEPAGE", "$HANDSEED", "$HANDLING", "$EXTMIN", "$EXTMAX",  "$CLAYER",
+            "$AUNITS",  "$ANGBASE",     "$ANGDIR",   "$SNAPMODE", "$DIMASZ", "$DIMSCALE"};
+        if (std::find(std::begin(kOwn), std::end(kOwn), name) != std::end(kOwn)) return true;
+        return !r12_ && name == "$DIMLDRBLK";
+    }
+
+    bool Carries(const CarriedVariable& v) const {
+        if (!dxf::HeaderVariableDefinedIn(v.name, release_)) return false;
+        for (const RawStore::Group& g : v.values) {
+            // The objects of the file read get new handles here.
+            if (g.code == 5 || g.code == 105 || (g.code >= 320 && g.code <= 369) ||
+                (g.code >= 390 && g.code <= 399) || g.code == 480 || g.code == 481)
+                return false;
+        }
+        // The UCS table is written empty, and a dimension arrow must be a block of the drawing.
+        if (v.name == "$UCSNAME" || v.name == "$PUCSNAME")
+            return text::Trim(v.values.Find(2)).empty();
+        if (v.name == "$DIMBLK" || v.name == "$DIMBLK1" || v.name == "$DIMBLK2") {
+            const std::string block = SourceText(v.values.Find(1));
+            return block.empty() || FindBlock(block);
+        }
+        return true;
+    }
+
+    // A string value of the file read as UTF-8, as the reader took it.
+    std::string SourceText(std::string_view raw) const {
+        std::optional<std::string> utf8 = platform::DecodeCodePage(raw, sourceCodePage_);
+        if (!utf8) utf8 = std::string(raw);
+        if (!dxf::MayNeedDecoding(*utf8)) return std::move(*utf8);
+        return dxf::DecodeText(*utf8, true).value_or(*utf8);
+    }
+
+    // The names the variables carried from the file read point to are declared like those of
+    // entities: the header names its current text style, linetype and dimension style.
+    void DeclareHeaderNames() {
+        for (const RawGroups& h : d_.file->headers) {
+            std::string_view variable;
+            for (const auto& [code, value] : h) {
+                if (code == 9) {
+                    variable = text::Trim(value);
+                    continue;
+                }
+                const std::string name = SourceText(value);
+                if (name.empty()) continue;
+                if (variable == "$TEXTSTYLE" && code == 7) names_.AddStyle(name);
+                if (variable == "$CELTYPE" && code == 6) names_.AddLinetype(name);
+                if (variable == "$DIMSTYLE" && code == 2)
+                    names_.dimStyle = UpperAscii(name) == "STANDARD" ? std::string() : name;
+            }
+        }
     }
 
     // ---- TABLES ----
@@ -624,13 +771,18 @@ private:
         for (const std::string& a : names_.appIds) AppIdEntry(a, table);
         EndTable();
 
-        table = BeginTable("DIMSTYLE", 1);
+        // The style the header names is known here by name only: it takes Standard's values.
+        std::vector<std::string_view> dimStyles = {"Standard"};
+        if (!names_.dimStyle.empty()) dimStyles.push_back(names_.dimStyle);
+        table = BeginTable("DIMSTYLE", dimStyles.size());
         if (modern) Subclass("AcDbDimStyleTable");
-        BeginEntry("DIMSTYLE", table, "AcDbDimStyleTableRecord");
-        Group(2, "Standard");
-        Int(70, 0);
-        Real(41, d_.variables.dimasz);
-        Real(40, d_.variables.dimscale);
+        for (const std::string_view name : dimStyles) {
+            BeginEntry("DIMSTYLE", table, "AcDbDimStyleTableRecord");
+            Name(2, name);
+            Int(70, 0);
+            Real(41, d_.variables.dimasz);
+            Real(40, d_.variables.dimscale);
+        }
         EndTable();
 
         if (modern) {
@@ -803,12 +955,14 @@ private:
     void WriteEntity(const Entity& e, const std::string& owner) {
         currentId_ = e.id;
         lastBegun_ = nullptr;
-        std::set<int> written;
+        // The codes an entity writes are a score at most: a list kept for the whole save is
+        // looked through, rather than a set built for each of a million entities.
         const bool noteDropped = dropped_ && !e.raw.empty() && !file_;
-        if (noteDropped) writtenCodes_ = &written;
+        written_.clear();
+        if (noteDropped) writtenCodes_ = &written_;
         VisitData([&](const auto& data) { WriteData(e, owner, data); }, e.data);
         writtenCodes_ = nullptr;
-        if (noteDropped) NoteDroppedGroups(e, written);
+        if (noteDropped) NoteDroppedGroups(e, written_);
         currentId_ = 0;
     }
 
@@ -1049,7 +1203,7 @@ private:
         } else {
             out_ += value;
         }
-        out_.append(kEol);
+        out_.append(eol_);
     }
 
     void RawOut(const RawGroups& raw) {
@@ -1209,10 +1363,18 @@ private:
                         LayerEntry(*l, handle);
                 }
             } else if (t.name == "BLOCK_RECORD") {
+                // A record goes with its block only where the file defined that block and the
+                // model has since deleted it; a record the file holds for a block it does not
+                // define (some exporters write them) is the file's, kept as read.
+                std::unordered_set<std::string> definedInFile;
+                for (const DxfFileImage::BlockSlot& slot : file_->blocks)
+                    if (slot.user) definedInFile.insert(UpperAscii(slot.name));
                 std::unordered_set<std::string> present;
                 for (const DxfFileImage::Entry& e : t.entries) {
                     const std::string upper = UpperAscii(e.name);
-                    if (!IsLayoutBlockName(e.name) && !FindBlock(e.name)) continue;
+                    if (!IsLayoutBlockName(e.name) && !FindBlock(e.name) &&
+                        definedInFile.contains(upper))
+                        continue;
                     present.insert(upper);
                     RawOut(e.raw);
                 }
@@ -1334,7 +1496,7 @@ private:
     }
 
     // The groups of the entity as read that the model did not write.
-    void NoteDroppedGroups(const Entity& e, const std::set<int>& written) {
+    void NoteDroppedGroups(const Entity& e, const std::vector<int>& written) {
         if (HoldsData<OtherEntityData>(e.data)) return;  // dropped whole
         const std::string type(text::Trim(e.raw.value(0)));
         std::set<int> seen;
@@ -1350,7 +1512,8 @@ private:
             if ((type == "LWPOLYLINE" && code == 90) ||
                 (type == "LEADER" && (code == 71 || code == 76)))
                 continue;
-            if (!written.count(code) && seen.insert(code).second)
+            if (std::find(written.begin(), written.end(), code) == written.end() &&
+                seen.insert(code).second)
                 Drop(type + " group " + std::to_string(code));
         }
     }
@@ -1372,10 +1535,12 @@ private:
             for (const DxfFileImage::Table& t : f->tables)
                 if (!t.entries.empty())
                     droppedCounts_["table entries of " + t.name + " as read"] += t.entries.size();
-            std::size_t variables = 0;
-            for (const RawGroups& header : f->headers)
-                for (const RawStore::Group& g : header) variables += g.code == 9;
-            if (variables > 13) droppedCounts_["header variables as read"] += variables - 13;
+        }
+        if (!leftOut_.empty()) {
+            std::string what = leftOut_.size() == 1 ? "header variable" : "header variables";
+            for (std::size_t i = 0; i < leftOut_.size(); ++i)
+                what += (i == 0 ? " " : ", ") + leftOut_[i];
+            droppedCounts_[what] += leftOut_.size();
         }
         for (const auto& [what, count] : droppedCounts_)
             dropped_->push_back(what + ": " + std::to_string(count) + " not written in " +
@@ -1471,8 +1636,9 @@ private:
     bool counting_;  // handing out handles only, to learn the seed
     DxfNotes* dropped_;
     const platform::ByteSink* sink_;
-    std::set<int>* writtenCodes_ = nullptr;  // the codes of the groups written, when noted
-    const DxfFileImage* file_ = nullptr;     // the file's image when its objects are kept
+    std::vector<int>* writtenCodes_ = nullptr;  // the codes of the groups written, when noted
+    std::vector<int> written_;                  // an entity's, when noted
+    const DxfFileImage* file_ = nullptr;        // the file's image when its objects are kept
     unsigned sourceCodePage_ = 0, targetCodePage_ = 0;
     bool dropTrueColour_ = false;
     std::unordered_map<std::string, std::string> tableHandles_;   // table name -> handle
@@ -1480,6 +1646,12 @@ private:
     std::unordered_map<std::string, const Block*> blocks_;        // upper-cased name -> block
     std::map<std::string, std::size_t> droppedCounts_;
     const Entity* lastBegun_ = nullptr;
+    std::string_view eol_ = kCrLf;  // "\r\n" or "\n"
+    // The header of a drawing written from the model: what it carries over from the file read.
+    std::vector<CarriedVariable> carried_;
+    std::vector<std::string> leftOut_;  // the file's variables it does not write
+    RawGroups insBase_;                 // the file's $INSBASE, written in its place
+    bool tileMode_ = false;             // the file names $TILEMODE
     std::string out_;
     Names names_;
     Extents extents_;

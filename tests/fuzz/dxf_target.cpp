@@ -1,8 +1,10 @@
 // A drawing from anyone: read it, save it, read the saved file. Whatever the reader accepts
 // must save, read back to the same objects (or list on the save what it could not keep), and
 // save again to the same bytes; read with a second thread lexing ahead, it must be the same.
+// The saved file holds every table and every table entry once.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "minicad/dxf.h"
 #include "targets.h"
@@ -14,6 +16,16 @@ std::size_t BlockEntityCount(const minicad::Drawing& d) {
     std::size_t n = 0;
     for (const minicad::Block& b : d.blocks) n += b.entities.size();
     return n;
+}
+
+// What the reader says when it merges a table the file holds twice or drops an entry whose name
+// it holds twice (the ends of those notes: the start names the table or entry, from the file).
+bool SaysSomethingIsHeldTwice(std::string_view note) {
+    for (std::string_view end : {"more than once; its last entry is kept and saved",
+                                 "more than once; the last entry of each is kept and saved",
+                                 "its entries are read into one table and saved once"})
+        if (note.ends_with(end)) return true;
+    return false;
 }
 
 }  // namespace
@@ -50,11 +62,17 @@ void FuzzDxf(Input input) {
     if (minicad::WriteDxf(*ahead) != saved)
         Broken("dxf", "read with two threads, it saves to other bytes");
     minicad::Drawing second;
+    minicad::DxfNotes reread;
     try {
-        second = minicad::ReadDxf(saved, "saved.dxf");
+        second = minicad::ReadDxf(saved, "saved.dxf", &reread);
     } catch (const minicad::DxfError& e) {
         Broken("dxf", std::string("the saved drawing does not read back: ") + e.what());
     }
+    // Whatever the file repeated was merged on reading: saved twice, it would be merged again on
+    // every open and the file would change with every save.
+    for (const std::string& note : reread)
+        if (SaysSomethingIsHeldTwice(note))
+            Broken("dxf", "the saved file holds a table or an entry twice: " + note);
     const bool same = second.entities.size() == first.entities.size() &&
                       second.blocks.size() == first.blocks.size() &&
                       BlockEntityCount(second) == BlockEntityCount(first);

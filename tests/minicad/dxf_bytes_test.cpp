@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "automation_fixture.h"
 #include "minicad/dxf.h"
@@ -80,9 +83,9 @@ TEST(DxfCodePage, AFileWithoutOneIsReadInTheCodePageItsBytesShow) {
         EXPECT_NE(FindLayer(back, c.wantLayer), nullptr) << saved;
         EXPECT_EQ(TextOf(back), c.wantText);
         if (c.wantCodePage != 0) {
-            EXPECT_NE(saved.find("$DWGCODEPAGE\r\n  3\r\n" + dxf::CodePageName(c.wantCodePage)),
+            EXPECT_NE(saved.find("$DWGCODEPAGE\n  3\n" + dxf::CodePageName(c.wantCodePage)),
                       std::string::npos);
-            EXPECT_NE(saved.find("\r\n  8\r\n" + c.layer + "\r\n"), std::string::npos)
+            EXPECT_NE(saved.find("\n  8\n" + c.layer + "\n"), std::string::npos)
                 << "the layer name goes out in the bytes it came in";
         }
     }
@@ -182,6 +185,102 @@ TEST(DxfNames, ADrawingOfItsOwnTakesTheCodePageThatHoldsItsNames) {
         const Drawing back = ReadDxf(saved, "own.dxf");
         for (const std::string& name : c.names) EXPECT_NE(FindLayer(back, name), nullptr) << name;
     }
+}
+
+// Whether a file holds a group of that code whose value line is exactly value (bytes).
+bool HasGroup(const std::string& file, int code, std::string_view value) {
+    for (const dxf::Group& g : dxf::Lex(file, "saved.dxf"))
+        if (g.code == code && g.raw == value) return true;
+    return false;
+}
+
+// Before R2007 a text goes in the code page the file declares, as names do, whatever version
+// the drawing came from: readers built on dxflib show a \U+ escape as it stands. Only what the
+// code page lacks is escaped, and every text reads back as it was.
+TEST(DxfCodePage, TextsGoInTheDeclaredCodePageAndOnlyWhatItLacksIsEscaped) {
+    // An R2000 drawing as a CAD writes it (handles, block records), its code page and its
+    // text's bytes given.
+    auto modern = [](const std::string& codePage, const std::string& bytes) {
+        std::string file = Fixture("r2000_parcel.dxf");
+        file.replace(file.find("ANSI_1252"), 9, codePage);
+        const std::string text = "\n  1\nLot A\n";
+        file.replace(file.find(text), text.size(), "\n  1\n" + bytes + "\n");
+        return ReadDxf(file, "r2000.dxf");
+    };
+    Drawing own;
+    Entity label;
+    label.id = own.nextId++;
+    TextData text;
+    text.text = "12番3";
+    label.data = text;
+    own.entities.push_back(label);
+    // "12番3": Shift-JIS holds 番 (94 D4), Western does not.
+    const std::string sjis = std::string("12\x94\xD4") + "3";
+    const std::string western = "12\\U+756A3";
+    struct Case {
+        const char* name;
+        Drawing drawing;
+        DxfVersion version;
+        const char* codePage;
+        std::string text, bytes;  // UTF-8, and as saved
+    };
+    const Case cases[] = {
+        {"R2000 in Shift-JIS to R12", modern("ANSI_932", sjis + " \\U+20AC"), DxfVersion::R12,
+         "ANSI_932", "12番3 €", sjis + " \\U+20AC"},
+        {"R2000 in Western to R12", modern("ANSI_1252", western + " \x80"), DxfVersion::R12,
+         "ANSI_1252", "12番3 €", western + " \x80"},
+        {"R12 in Shift-JIS to R2000",
+         ReadDxf(R12File("9\n$DWGCODEPAGE\n3\nANSI_932\n", "A", sjis), "r12.dxf"),
+         DxfVersion::R2000, "ANSI_932", "12番3", sjis},
+        // With plain ASCII names, the texts choose the code page.
+        {"a drawing made here, to R12", own, DxfVersion::R12, "ANSI_932", "12番3", sjis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(TextOf(c.drawing), c.text);
+        const std::string saved = WriteDxf(c.drawing, c.version);
+        EXPECT_TRUE(HasGroup(saved, 3, c.codePage));
+        EXPECT_TRUE(HasGroup(saved, 1, c.bytes));
+        EXPECT_EQ(TextOf(ReadDxf(saved, "saved.dxf")), c.text);
+    }
+}
+
+// A save keeps the line ends of the file it read, which its first line break decides: an LF
+// file saved unchanged is the same bytes (not a fifth larger), and what the model adds or a
+// conversion writes ends its lines the same way. A drawing made here ends them with CR LF.
+TEST(DxfLineEnds, ASaveKeepsTheLineEndsOfTheFileRead) {
+    const std::string lf = Fixture("r2000_parcel.dxf");
+    ASSERT_EQ(lf.find('\r'), std::string::npos);
+    std::string crlf;
+    for (const char c : lf) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+    std::string firstCrlf = lf;
+    firstCrlf.replace(firstCrlf.find('\n'), 1, "\r\n");
+    struct Case {
+        const char* name;
+        const std::string& input;
+        const std::string& saved;
+    };
+    for (const Case& c : {Case{"LF", lf, lf}, Case{"CR LF", crlf, crlf},
+                          Case{"the first line decides", firstCrlf, crlf}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(WriteDxf(ReadDxf(c.input, "in.dxf")) == c.saved) << "not the same bytes";
+    }
+
+    Drawing edited = ReadDxf(lf, "lf.dxf");
+    Entity circle;
+    circle.id = edited.nextId++;
+    circle.data = CircleData{{1, 1, 0}, 2};
+    edited.entities.push_back(circle);
+    for (const std::optional<DxfVersion> version :
+         {std::optional<DxfVersion>(), std::optional(DxfVersion::R12),
+          std::optional(DxfVersion::R2018)}) {
+        const std::string saved = WriteDxf(edited, version);
+        EXPECT_EQ(saved.find('\r'), std::string::npos);
+        const Drawing back = ReadDxf(saved, "saved.dxf");
+        ASSERT_FALSE(back.entities.empty());
+        EXPECT_TRUE(HoldsData<CircleData>(back.entities.back().data));
+    }
+    EXPECT_TRUE(WriteDxf(Drawing{}).starts_with("  0\r\nSECTION\r\n  2\r\nHEADER\r\n"));
 }
 
 // ---- binary DXF ----

@@ -3,10 +3,13 @@
 // is written from the model with handles that collide with none of the file's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "minicad/drawing.h"
 #include "minicad/dxf.h"
 #include "minicad/dxf_groups.h"
+#include "text/names.h"
 
 namespace tarsel::minicad {
 namespace {
@@ -118,8 +122,12 @@ std::string R12(const Parts& p) {
            p.layers +
            G("0 ENDTAB|0 TABLE|2 STYLE|70 1|0 STYLE|2 STANDARD|70 0|40 0.0|41 1.0|50 0.0|71 0|"
              "42 2.5|3 txt|4 |") +
-           p.styles + G("0 ENDTAB|0 ENDSEC|0 SECTION|2 BLOCKS|") + p.blocks +
-           G("0 ENDSEC|0 SECTION|2 ENTITIES|") + p.entities + G("0 ENDSEC|0 EOF");
+           p.styles + G("0 ENDTAB|") +
+           // R12 has no block records, but some exporters write the table all the same.
+           (p.records.empty() ? ""
+                              : G("0 TABLE|2 BLOCK_RECORD|70 5|") + p.records + G("0 ENDTAB|")) +
+           G("0 ENDSEC|0 SECTION|2 BLOCKS|") + p.blocks + G("0 ENDSEC|0 SECTION|2 ENTITIES|") +
+           p.entities + G("0 ENDSEC|0 EOF");
 }
 
 struct Case {
@@ -234,6 +242,13 @@ std::vector<Case> Cases() {
          true,
          {.entities = G("0 ACME_MARKER|5 10D|330 1F|100 AcDbEntity|8 0|100 AcmeMarker|"
                         "10 2.0|20 3.0|30 0.0|1 kept as it is|90 7|")}},
+        {"R12WithBlockRecordsForBlocksItDoesNotDefine",
+         false,
+         {.records = G("0 BLOCK_RECORD|2 *MODEL_SPACE|0 BLOCK_RECORD|2 *PAPER_SPACE|"
+                       "0 BLOCK_RECORD|2 MARK|0 BLOCK_RECORD|2 POINT_A|0 BLOCK_RECORD|2 POINT_B|"),
+          .blocks = G("0 BLOCK|8 0|2 MARK|70 0|10 0.0|20 0.0|30 0.0|3 MARK|"
+                      "0 CIRCLE|8 0|10 0.0|20 0.0|30 0.0|40 1.0|0 ENDBLK|8 0|"),
+          .entities = G("0 INSERT|8 0|2 MARK|10 5.0|20 5.0|30 0.0|")}},
         {"LeaderStaysALeader",
          true,
          {.entities = G("0 LEADER|5 10E|330 1F|100 AcDbEntity|8 0|100 AcDbLeader|3 Standard|"
@@ -346,7 +361,7 @@ TEST(DxfLosslessEdit, ChangesAreWrittenFromTheModelAndEverythingElseAsRead) {
     EXPECT_GT(std::stoull(handle, nullptr, 16), 0x2000u);
     EXPECT_EQ(back.entities[2].raw.Find(330), "1F");
     EXPECT_GT(back.file->handSeed, std::stoull(handle, nullptr, 16));
-    EXPECT_NE(once.find("AcDbLayerTableRecord\r\n  2\r\nNEW\r\n"), std::string::npos);
+    EXPECT_NE(once.find("AcDbLayerTableRecord\n  2\nNEW\n"), std::string::npos);
     std::string output;
     EXPECT_EQ(Validate(once, "edited", output), 0) << output;
     EXPECT_EQ(WriteDxf(back), once);
@@ -437,6 +452,134 @@ TEST(DxfLosslessEdit, ACodePageTheBytesShowedIsDeclaredInAFileWithoutHeader) {
     EXPECT_EQ(std::count(saved.begin(), saved.end(), Pair{2, "HEADER"}), 0);
 }
 
+// The tables of a saved file, each kind with how many times it was opened, and every entry
+// with how many times it stands in them (viewports by name and handle, as a drawing holds one
+// *ACTIVE per tiled viewport; without handles, by all their groups).
+std::map<std::string, int> TablesAndEntries(const std::string& saved) {
+    std::map<std::string, int> count;
+    const std::vector<Pair> groups = Groups(saved);
+    std::string table;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i] == Pair{0, "ENDTAB"}) table.clear();
+        if (groups[i].code != 0 || i + 1 >= groups.size()) continue;
+        if (groups[i].value == "TABLE") {
+            table = groups[i + 1].value;
+            ++count["TABLE " + table];
+            continue;
+        }
+        if (table.empty() || groups[i].value != table) continue;
+        std::string name, handle, all;
+        for (std::size_t k = i + 1; k < groups.size() && groups[k].code != 0; ++k) {
+            if (groups[k].code == 2 && name.empty()) name = groups[k].value;
+            if (groups[k].code == 5 && handle.empty()) handle = groups[k].value;
+            all += "|" + std::to_string(groups[k].code) + " " + groups[k].value;
+        }
+        std::string key = table + " " + text::UpperAscii(name);
+        if (table == "VPORT") key += " " + (handle.empty() ? all : handle);
+        ++count[key];
+    }
+    return count;
+}
+
+// A table the file holds twice, or an entry named twice in one, is read as one: the save holds
+// each table and entry once (the last entry read), says so, and a save of the save is the same.
+TEST(DxfLosslessEdit, ATableOrEntryTheFileHoldsTwiceIsSavedOnce) {
+    const std::string secondStyles =
+        G("0 ENDTAB|0 TABLE|2 STYLE|5 3|330 0|100 AcDbSymbolTable|70 2|"
+          "0 STYLE|5 11|330 3|100 AcDbSymbolTableRecord|100 AcDbTextStyleTableRecord|"
+          "2 STANDARD|70 0|40 0.0|41 0.8|50 0.0|71 0|42 2.5|3 txt|4 |"
+          "0 STYLE|5 60|330 3|100 AcDbSymbolTableRecord|100 AcDbTextStyleTableRecord|"
+          "2 JIS|70 0|40 0.0|41 1.0|50 0.0|71 0|42 2.5|3 romans.shx|4 |");
+    const std::string secondLayers =
+        G("0 LAYER|5 61|330 2|100 AcDbSymbolTableRecord|100 AcDbLayerTableRecord|"
+          "2 LOT|70 0|62 3|6 Continuous|"
+          "0 ENDTAB|0 TABLE|2 LAYER|5 2|330 0|100 AcDbSymbolTable|70 2|"
+          "0 LAYER|5 10|330 2|100 AcDbSymbolTableRecord|100 AcDbLayerTableRecord|"
+          "2 0|70 0|62 7|6 Continuous|370 -3|"
+          "0 LAYER|5 61|330 2|100 AcDbSymbolTableRecord|100 AcDbLayerTableRecord|"
+          "2 lot|70 0|62 5|6 Continuous|");
+    // Two viewports of one tiled configuration, then the first again in a second table.
+    std::string viewports = R2018({});
+    const std::string activeEnd = G("41 1.5|");
+    viewports.insert(
+        viewports.find(activeEnd) + activeEnd.size(),
+        G("0 VPORT|5 2A|330 8|100 AcDbSymbolTableRecord|100 AcDbViewportTableRecord|"
+          "2 *Active|70 0|10 0.5|20 0.0|11 1.0|21 1.0|12 80.0|22 50.0|40 100.0|41 1.5|"
+          "0 ENDTAB|0 TABLE|2 VPORT|5 8|330 0|100 AcDbSymbolTable|70 1|"
+          "0 VPORT|5 29|330 8|100 AcDbSymbolTableRecord|100 AcDbViewportTableRecord|"
+          "2 *Active|70 0|10 0.0|20 0.0|11 1.0|21 1.0|12 60.0|22 50.0|40 100.0|41 1.5|"));
+    // The same without handles (R12): the one written again is known by all its groups.
+    std::string viewportsR12 = R12({});
+    const std::string ltypes = G("0 TABLE|2 LTYPE|");
+    const std::string activeR12 = G("0 VPORT|2 *ACTIVE|70 0|10 0.0|20 0.0|11 0.5|21 1.0|");
+    viewportsR12.insert(viewportsR12.find(ltypes),
+                        G("0 TABLE|2 VPORT|70 2|") + activeR12 +
+                            G("0 VPORT|2 *ACTIVE|70 0|10 0.5|20 0.0|11 1.0|21 1.0|0 ENDTAB|"
+                              "0 TABLE|2 VPORT|70 1|") +
+                            activeR12 + G("0 ENDTAB|"));
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::string> notes;
+        std::vector<std::string> kept;  // groups the save holds (of the entries read last)
+    };
+    const Case cases[] = {
+        {"TwoEmptyLayerTables",
+         G("0 SECTION|2 HEADER|9 $ACADVER|1 AC1015|0 ENDSEC|0 SECTION|2 TABLES|"
+           "0 TABLE|2 LAYER|0 ENDTAB|0 TABLE|2 LAYER|0 ENDTAB|"
+           "0 TABLE|2 BLOCK_RECORD|0 BLOCK_RECORD|5 1F|2 *Model_Space|0 ENDTAB|0 ENDSEC|0 EOF"),
+         {"in.dxf:21: table LAYER appears 2 times; its entries are read into one table and "
+          "saved once"},
+         {}},
+        {"StylesTwice",
+         R2018({.styles = secondStyles}),
+         {"in.dxf:249: STYLE entry STANDARD is defined more than once; its last entry is kept "
+          "and saved",
+          "in.dxf:237: table STYLE appears 2 times; its entries are read into one table and "
+          "saved once"},
+         {"41 0.8", "2 JIS"}},
+        {"LayersTwice",
+         R2018({.layers = secondLayers}),
+         {"in.dxf:225: layer 0 and 1 other are defined more than once; the last entry of each is "
+          "kept and saved",
+          "in.dxf:213: table LAYER appears 2 times; its entries are read into one table and saved "
+          "once"},
+         {"2 lot", "62 5"}},
+        {"TiledViewportsAndOneAgain",
+         viewports,
+         {"in.dxf:123: VPORT entry *Active is defined more than once; its last entry is kept and "
+          "saved",
+          "in.dxf:111: table VPORT appears 2 times; its entries are read into one table and saved "
+          "once"},
+         {"12 60.0", "12 80.0"}},
+        {"TiledViewportsWithoutHandlesAndOneAgain",
+         viewportsR12,
+         {"in.dxf:65: VPORT entry *ACTIVE is defined more than once; its last entry is kept and "
+          "saved",
+          "in.dxf:59: table VPORT appears 2 times; its entries are read into one table and saved "
+          "once"},
+         {"11 0.5", "10 0.5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DxfNotes notes;
+        const std::string once = WriteDxf(ReadDxf(c.input, "in.dxf", &notes));
+        EXPECT_EQ(notes, c.notes);
+        DxfNotes again;
+        const std::string twice = WriteDxf(ReadDxf(once, "once.dxf", &again));
+        EXPECT_EQ(twice, once);
+        EXPECT_TRUE(again.empty()) << again.front();
+        for (const auto& [what, n] : TablesAndEntries(once)) EXPECT_EQ(n, 1) << what;
+        const std::vector<Pair> groups = Groups(once);
+        for (const std::string& kept : c.kept) {
+            const Pair pair = Groups(G(kept)).front();
+            EXPECT_NE(std::find(groups.begin(), groups.end(), pair), groups.end()) << kept;
+        }
+        std::string output;
+        EXPECT_EQ(Validate(once, c.name, output), 0) << output;
+    }
+}
+
 TEST(DxfVersions, ANewDrawingIsR2018AndAConversionListsWhatTheTargetCannotHold) {
     Drawing fresh;
     Entity line;
@@ -481,8 +624,8 @@ TEST(DxfVersions, ANewDrawingIsR2018AndAConversionListsWhatTheTargetCannotHold) 
         EXPECT_EQ(dropped, c.dropped);
         EXPECT_NE(out.find(std::string(AcadVerOf(c.version))), std::string::npos);
         const bool modern = c.version != DxfVersion::R12;
-        EXPECT_EQ(out.find("\r\nLWPOLYLINE\r\n") != std::string::npos, modern);
-        EXPECT_EQ(out.find("\r\nLEADER\r\n") != std::string::npos, modern);
+        EXPECT_EQ(out.find("\nLWPOLYLINE\n") != std::string::npos, modern);
+        EXPECT_EQ(out.find("\nLEADER\n") != std::string::npos, modern);
         // The MTEXT's text in UTF-8 from R2007 on, in the declared code page (with an escape
         // for what it lacks) before.
         if (modern) {
@@ -491,6 +634,110 @@ TEST(DxfVersions, ANewDrawingIsR2018AndAConversionListsWhatTheTargetCannotHold) 
         }
         std::string output;
         EXPECT_EQ(Validate(out, "to" + std::string(AcadVerOf(c.version)), output), 0) << output;
+    }
+}
+
+// The value groups of a variable of a saved file's HEADER; nullopt when the header lacks it.
+std::optional<std::vector<Pair>> HeaderValue(const std::vector<Pair>& groups,
+                                             const std::string& name) {
+    for (std::size_t i = 0; i < groups.size() && groups[i] != Pair{0, "ENDSEC"}; ++i) {
+        if (groups[i] != Pair{9, name}) continue;
+        std::vector<Pair> values;
+        for (std::size_t k = i + 1; k < groups.size() && groups[k].code != 9 && groups[k].code != 0;
+             ++k)
+            values.push_back(groups[k]);
+        return values;
+    }
+    return std::nullopt;
+}
+
+bool Declares(const Drawing& d, const std::string& table, const std::string& entry) {
+    for (const DxfFileImage::Table& t : d.file->tables)
+        for (const DxfFileImage::Entry& e : t.entries)
+            if (t.name == table && e.name == entry) return true;
+    return false;
+}
+
+// A conversion writes the drawing from the model and its header with it: every variable of the
+// file read that the target has a place for goes over as read, those it lacks are listed, and
+// what a carried variable names (a text style, a linetype, a dimension style) is declared in
+// the target's tables.
+TEST(DxfVersions, AConversionKeepsEveryHeaderVariableTheTargetHasAPlaceFor) {
+    std::string modern =
+        R2018({.styles = G("0 STYLE|5 60|330 3|100 AcDbSymbolTableRecord|"
+                           "100 AcDbTextStyleTableRecord|2 JIS|70 0|40 0.0|41 0.8|50 0.0|71 0|"
+                           "42 2.5|3 romans.shx|4 bigfont.shx|")});
+    const std::string ltscale = G("9 $LTSCALE|40 1.0|");
+    modern.replace(modern.find(ltscale), ltscale.size(),
+                   G("9 $ACADMAINTVER|90 4|9 $INSBASE|10 5.0|20 6.0|30 0.0|"
+                     "9 $LIMMIN|10 -10.0|20 -20.0|9 $LIMMAX|10 297.0|20 420.0|9 $LTSCALE|40 2.5|"
+                     "9 $TEXTSIZE|40 3.5|9 $TEXTSTYLE|7 JIS|9 $CELTSCALE|40 0.5|"
+                     "9 $DIMSTYLE|2 ISO-25|9 $DIMLDRBLK|1 _DOT|9 $TILEMODE|70 0|"
+                     "9 $PLIMMIN|10 0.0|20 0.0|9 $PLIMMAX|10 210.0|20 297.0|9 $UCSNAME|2 SITE|"));
+    std::string old =
+        R12({.ltypes = G("0 LTYPE|2 DASHED|70 0|3 Dashed|72 65|73 2|40 0.75|49 0.5|49 -0.25|")});
+    const std::string clayer = G("9 $CLAYER|8 0|");
+    old.replace(old.find(clayer), clayer.size(),
+                G("9 $CLAYER|8 0|9 $ATTDIA|70 1|9 $OSMODE|70 37|9 $HANDLING|70 1|9 $HANDSEED|5 2A|"
+                  "9 $LIMMAX|10 1000.0|20 800.0|9 $CELTYPE|6 DASHED|"));
+    struct Case {
+        const char* name;
+        const std::string& input;
+        DxfVersion version;
+        std::vector<std::pair<std::string, std::vector<Pair>>> kept;
+        std::vector<std::string> absent;
+        std::string note;
+        std::vector<std::pair<std::string, std::string>> declared;  // table, entry
+    };
+    const Case cases[] = {
+        {"R2018 to R12",
+         modern,
+         DxfVersion::R12,
+         {{"$INSBASE", {{10, "5.0"}, {20, "6.0"}, {30, "0.0"}}},
+          {"$LIMMIN", {{10, "-10.0"}, {20, "-20.0"}}},
+          {"$LIMMAX", {{10, "297.0"}, {20, "420.0"}}},
+          {"$PLIMMIN", {{10, "0.0"}, {20, "0.0"}}},
+          {"$PLIMMAX", {{10, "210.0"}, {20, "297.0"}}},
+          {"$LTSCALE", {{40, "2.5"}}},
+          {"$TEXTSIZE", {{40, "3.5"}}},
+          {"$TEXTSTYLE", {{7, "JIS"}}},
+          {"$DIMSTYLE", {{2, "ISO-25"}}},
+          // No paper space is written from the model: the file opens on model space.
+          {"$TILEMODE", {{70, "1"}}}},
+         // The UCS table goes out empty; handles are not written in R12.
+         {"$ACADMAINTVER", "$CELTSCALE", "$DIMLDRBLK", "$UCSNAME", "$HANDSEED"},
+         "header variables $ACADMAINTVER, $CELTSCALE, $DIMLDRBLK, $UCSNAME: 4 not written in "
+         "AC1009",
+         {{"STYLE", "JIS"}, {"DIMSTYLE", "ISO-25"}}},
+        {"R12 to R2000",
+         old,
+         DxfVersion::R2000,
+         {{"$LIMMAX", {{10, "1000.0"}, {20, "800.0"}}}, {"$CELTYPE", {{6, "DASHED"}}}},
+         {"$ATTDIA", "$OSMODE", "$HANDLING"},
+         "header variables $ATTDIA, $OSMODE: 2 not written in AC1015",
+         {{"LTYPE", "DASHED"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DxfNotes dropped;
+        const std::string out = WriteDxf(ReadDxf(c.input, "in.dxf"), c.version, &dropped);
+        const std::vector<Pair> groups = Groups(out);
+        for (const auto& [name, values] : c.kept)
+            EXPECT_EQ(HeaderValue(groups, name), values) << name;
+        for (const std::string& name : c.absent)
+            EXPECT_FALSE(HeaderValue(groups, name).has_value()) << name;
+        EXPECT_EQ(std::count_if(
+                      dropped.begin(), dropped.end(),
+                      [](const std::string& line) { return line.starts_with("header variable"); }),
+                  1);
+        EXPECT_NE(std::find(dropped.begin(), dropped.end(), c.note), dropped.end())
+            << ::testing::PrintToString(dropped);
+        const Drawing back = ReadDxf(out, "out.dxf");
+        for (const auto& [table, entry] : c.declared)
+            EXPECT_TRUE(Declares(back, table, entry)) << table << " " << entry;
+        std::string output;
+        EXPECT_EQ(Validate(out, "header-" + std::string(AcadVerOf(c.version)), output), 0)
+            << output;
     }
 }
 

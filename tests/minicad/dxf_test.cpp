@@ -442,7 +442,8 @@ TEST_P(DxfRoundTrip, EverythingReadsBackExactly) {
     EXPECT_EQ(v.snapmode, 1);
     EXPECT_EQ(v.dimasz, 200.0);
     EXPECT_EQ(v.dimscale, 2.0);
-    EXPECT_EQ(v.dimldrblk, "_DOT");
+    // R12 has no variable for the leader's arrow block.
+    EXPECT_EQ(v.dimldrblk, GetParam() == DxfVersion::R12 ? "" : "_DOT");
 
     ASSERT_EQ(back.blocks.size(), 1u);
     EXPECT_EQ(back.blocks[0].name, "Tarsel_1");
@@ -457,11 +458,14 @@ TEST_P(DxfRoundTrip, EverythingReadsBackExactly) {
     EXPECT_EQ(back.nextId, 12);
 }
 
-TEST_P(DxfRoundTrip, TextsAreEscapedAndNamesInShiftJisBeforeR2007AndAllUtf8After) {
+TEST_P(DxfRoundTrip, TextsAndNamesInShiftJisWithEscapesOnlyForWhatItLacksBeforeR2007) {
     const std::string text = WriteDxf(RichDrawing(), GetParam());
     const bool old = GetParam() != DxfVersion::R2018;
     EXPECT_EQ(text.find("面積") == std::string::npos, old);
-    EXPECT_EQ(text.find("\\U+9762\\U+7A4D") != std::string::npos, old);
+    // Readers built on dxflib show an escape as it stands: a text goes in the declared code
+    // page as far as it holds it, and all in UTF-8 from R2007 on.
+    EXPECT_EQ(text.find("\r\n\x96\xCA\x90\xCF\r\n") != std::string::npos, old);
+    EXPECT_EQ(text.find("\\U+9762\\U+7A4D"), std::string::npos);
     EXPECT_EQ(text.find("\\U+D83D\\U+DE00") != std::string::npos, old) << "😀 as a surrogate pair";
     EXPECT_EQ(text.find("\\u+"), std::string::npos) << "upper-case escapes only";
     // Names are compared and checked as they stand by other readers, so they are never
