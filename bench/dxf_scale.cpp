@@ -3,6 +3,9 @@
 //   dxf_scale make <entities> <R12|R2000|...> <file> [ja]
 //                                                      a survey drawing of that many entities
 //                                                      (in Japanese, Shift-JIS, with ja)
+//   dxf_scale bare <entities> <R12|R2000> <file>       as simple programs and exporters write:
+//                                                      no handles, no TABLES; lines (and
+//                                                      texts in R2000), LF, codes unpadded
 //   dxf_scale layers <n> <one|each> <file>             n lines on one layer or each on its own
 //   dxf_scale fanout <levels> <copies> <file>          each block inserting the next `copies` times
 //   dxf_scale chain <length> <file>                    each block inserting the next once
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -95,12 +99,49 @@ Drawing Chain(std::size_t length) {
     return d;
 }
 
+// Written by hand rather than through minicad's writer, which would add the handles and
+// tables such files lack.
+void WriteBare(const char* path, std::size_t entities, bool r12) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out) throw std::runtime_error(std::string("cannot write ") + path);
+    const auto number = [](double v) {
+        char buffer[32];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+        return std::string(buffer, end);
+    };
+    out << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n"
+        << (r12 ? "AC1009" : "AC1015") << "\n0\nENDSEC\n0\nSECTION\n2\n"
+        << "ENTITIES\n";
+    for (std::size_t i = 0; i < entities; ++i) {
+        const double x = double(i % 400) * 25.0 + 0.125 * double(i % 7);
+        const double y = double(i / 400) * 25.0 + 0.375;
+        if (!r12 && i % 2 == 1) {
+            out << "0\nTEXT\n8\nTEXT\n10\n"
+                << number(x) << "\n20\n"
+                << number(y) << "\n40\n2.5\n1\n12-" << i << "\n";
+        } else {
+            out << "0\nLINE\n8\n0\n10\n"
+                << number(x) << "\n20\n"
+                << number(y) << "\n11\n"
+                << number(x + 24.5) << "\n21\n"
+                << number(y + 3.25) << "\n";
+        }
+    }
+    out << "0\nENDSEC\n0\nEOF\n";
+    if (!out.flush()) throw std::runtime_error(std::string("cannot write ") + path);
+}
+
 int Run(int argc, char** argv) {
     const std::string_view step = argc > 1 ? argv[1] : "";
     if (step == "make" && (argc == 5 || (argc == 6 && std::string_view(argv[5]) == "ja"))) {
         const auto version = DxfVersionFromName(argv[3]);
         if (!version) throw std::runtime_error(std::string("not a DXF version: ") + argv[3]);
         WriteDxfFile(argv[4], tarsel::bench::SurveyDrawing(Count(argv[2]), argc == 6), *version);
+    } else if (step == "bare" && argc == 5) {
+        const std::string_view version = argv[3];
+        if (version != "R12" && version != "R2000")
+            throw std::runtime_error("bare drawings are R12 or R2000, not " + std::string(version));
+        WriteBare(argv[4], Count(argv[2]), version == "R12");
     } else if (step == "layers" && argc == 5) {
         WriteDxfFile(argv[4], Layers(Count(argv[2]), std::string_view(argv[3]) == "each"));
     } else if (step == "fanout" && argc == 5) {

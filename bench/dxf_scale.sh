@@ -5,13 +5,17 @@
 #   bench/dxf_scale.sh            10k, 100k and 1M entities, layers, nested blocks
 #   bench/dxf_scale.sh quick      10k and 100k only
 # Needs the bench preset built (cmake --preset bench && cmake --build --preset bench),
-# GNU time (/usr/bin/time) and, for the comparison, python3 with ezdxf; scratch files go
-# to $TMPDIR and are removed at the end.
+# GNU time (/usr/bin/time) and, for the comparison and the drawings ezdxf writes, python3 with
+# ezdxf; scratch files go to $TMPDIR and are removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tool=build/bench/bin/dxf_scale
-[[ -x $tool ]] || { echo "dxf_scale.sh: build the bench preset first ($tool is missing)" >&2; exit 1; }
+tarsel=build/bench/bin/tarsel
+for program in "$tool" "$tarsel"; do
+    [[ -x $program ]] ||
+        { echo "dxf_scale.sh: build the bench preset first ($program is missing)" >&2; exit 1; }
+done
 [[ -x /usr/bin/time ]] || { echo "dxf_scale.sh: GNU time (/usr/bin/time) is needed" >&2; exit 1; }
 python=""
 for p in /usr/bin/python3 python3; do
@@ -143,4 +147,51 @@ printf '%-32s %s\n' "  extents of it" "$(measure "$tool" extents "$work/in.dxf")
 for length in 40000 1000000; do
     "$tool" chain "$length" "$work/in.dxf"
     row "chain of $length blocks" "$work/in.dxf"
+done
+
+# As a user runs it: the whole `tarsel run FILE JOB -o OUT` process with a job that does
+# nothing, on the kinds of drawing met in practice at 100k entities and more: written without
+# handles and TABLES by simple exporters (R12 lines; R2000-declared lines and texts), by ezdxf
+# (lines, polylines, texts and circles on 8 layers; R12 and R2000, only R2000 at 1M, which
+# ezdxf takes minutes to write), and the survey drawing. "x file" is the peak memory over the
+# file's size, "s/MiB" the time per MiB of file; both of the fastest of three runs.
+: >"$work/empty-job.txt"
+run_best() {  # run_best <file>: "<seconds> <peak KiB>"
+    local best="" seconds kib
+    for _ in 1 2 3; do
+        /usr/bin/time -f '%e %M' -o "$work/time" "$tarsel" run "$1" "$work/empty-job.txt" \
+            -o "$work/out.dxf" >"$work/last.out" 2>&1 ||
+            { echo "failed: tarsel run $1" >&2; cat "$work/last.out" >&2; exit 1; }
+        read -r seconds kib <"$work/time"
+        if [[ -z $best ]] || awk -v a="$seconds" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
+            best="$seconds $kib"
+        fi
+    done
+    printf '%s' "$best"
+}
+printf '\n%-40s %9s | %8s %8s %7s %7s\n' "tarsel run, empty job" "file MiB" "s" "MiB" \
+    "x file" "s/MiB"
+user_row() {  # user_row <label> <file>
+    local seconds kib
+    read -r seconds kib <<<"$(run_best "$2")"
+    awk -v l="$1" -v b="$(stat -c %s "$2")" -v s="$seconds" -v k="$kib" 'BEGIN {
+        m = b / 1048576
+        printf "%-40s %9.1f | %8s %8.1f %6.2fx %7.3f\n", l, m, s, k / 1024, k * 1024 / b, s / m }'
+}
+for n in "${sizes[@]}"; do
+    ((n >= 100000)) || continue
+    "$tool" bare "$n" R12 "$work/in.dxf"
+    user_row "$n lines, R12, no handles or TABLES" "$work/in.dxf"
+    "$tool" bare "$n" R2000 "$work/in.dxf"
+    user_row "$n lines+texts, R2000, no handles" "$work/in.dxf"
+    if [[ -n $python ]]; then
+        versions=(R12 R2000)
+        ((n > 100000)) && versions=(R2000)
+        for version in "${versions[@]}"; do
+            "$python" bench/ezdxf_drawing.py "$n" "$version" "$work/in.dxf"
+            user_row "$n mixed, 8 layers, ezdxf $version" "$work/in.dxf"
+        done
+    fi
+    "$tool" make "$n" R2000 "$work/in.dxf"
+    user_row "$n entities R2000 (survey)" "$work/in.dxf"
 done

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "minicad/entity_geometry.h"
 
@@ -37,16 +36,28 @@ Document::Document(Drawing drawing) {
 Document::~Document() = default;
 
 void Document::NormaliseIds() {
+    // Model space in id order has unique ids; only the few ids of the blocks are sorted aside
+    // to be checked against it and each other, so that opening a drawing of a million
+    // entities does not build a set of a million ids.
     bool ok = IdsStrictlyIncreasing(drawing_.entities);
-    std::set<std::int64_t> seen;
-    for (const Entity& e : drawing_.entities) seen.insert(e.id);
-    for (const Block& b : drawing_.blocks) {
-        for (const Entity& e : b.entities) {
-            if (!ok) break;
-            if (e.id <= 0 || !seen.insert(e.id).second) ok = false;
-        }
+    std::int64_t maxId = drawing_.entities.empty() ? 0 : drawing_.entities.back().id;
+    if (ok) {
+        std::vector<std::int64_t> blockIds;
+        for (const Block& b : drawing_.blocks)
+            for (const Entity& e : b.entities) blockIds.push_back(e.id);
+        std::sort(blockIds.begin(), blockIds.end());
+        ok = blockIds.empty() ||
+             (blockIds.front() > 0 &&
+              std::adjacent_find(blockIds.begin(), blockIds.end()) == blockIds.end());
+        const auto inModel = [this](std::int64_t id) {
+            const auto it =
+                std::lower_bound(drawing_.entities.begin(), drawing_.entities.end(), id,
+                                 [](const Entity& e, std::int64_t v) { return e.id < v; });
+            return it != drawing_.entities.end() && it->id == id;
+        };
+        ok = ok && std::none_of(blockIds.begin(), blockIds.end(), inModel);
+        if (!blockIds.empty()) maxId = std::max(maxId, blockIds.back());
     }
-    std::int64_t maxId = seen.empty() ? 0 : *seen.rbegin();
     if (!ok) {
         std::int64_t next = 1;
         for (Entity& e : drawing_.entities) e.id = next++;

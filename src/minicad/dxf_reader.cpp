@@ -497,7 +497,10 @@ const Group& Record::operator[](std::size_t i) const {
 constexpr std::uint64_t kBytesPerGroupGuess = 10;
 constexpr std::uint64_t kFileBytesPerValueByte = 2;  // the code's line and two line ends
 constexpr std::uint64_t kBytesPerLayerGuess = 48;
-constexpr std::uint64_t kBytesPerEntityGuess = 128;
+// The entities' guess is the least one takes (a POINT or a LINE with short numbers, as simple
+// exporters write them), not a typical one: entities are far larger in memory than in the file,
+// and an array that must still double once near the end holds its old and new room at once.
+constexpr std::uint64_t kBytesPerEntityGuess = 24;
 
 // Room for what the rest of the file will likely fill. Only a hint: one the machine refuses
 // is dropped, and the array grows as it would have.

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace tarsel::minicad {
 namespace {
 
@@ -52,6 +56,52 @@ TEST(Document, OpeningRepairsWhatAFileMayLack) {
     EXPECT_EQ(doc.drawing().variables.clayer, "0");
     // Zoomed to extents: 1600 wide and 100 high fills a view 1.6 times wider than high.
     EXPECT_DOUBLE_EQ(doc.drawing().variables.viewsize, 1000.0);
+}
+
+// Ids are kept only when unique across model space and the blocks and all positive; otherwise
+// every entity is numbered afresh. Either way the next id is above every one.
+TEST(Document, OpeningKeepsIdsUniqueAcrossModelSpaceAndBlocks) {
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> model;
+        std::vector<std::vector<std::int64_t>> blocks;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"unique, blocks between and above", {1, 3}, {{2, 7}}, true},
+        {"blocks only", {}, {{4}, {9}}, true},
+        {"a block's id also in model space", {1, 3}, {{3}}, false},
+        {"the same id in two blocks", {1, 3}, {{5}, {5}}, false},
+        {"the same id twice in one block", {1}, {{6, 6}}, false},
+        {"a block's id not positive", {1, 3}, {{0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing d;
+        std::vector<std::int64_t> ids;
+        for (std::int64_t id : c.model) {
+            d.entities.push_back(MakeLine(0, 0, 1, 1));
+            d.entities.back().id = id;
+            ids.push_back(id);
+        }
+        for (std::size_t b = 0; b < c.blocks.size(); ++b) {
+            d.blocks.push_back(Block{"B" + std::to_string(b), {}, {}});
+            for (std::int64_t id : c.blocks[b]) {
+                d.blocks.back().entities.push_back(MakeLine(0, 0, 1, 1));
+                d.blocks.back().entities.back().id = id;
+                ids.push_back(id);
+            }
+        }
+        const Document doc(std::move(d));
+        std::vector<std::int64_t> got;
+        for (const Entity& e : doc.Entities()) got.push_back(e.id);
+        for (const Block& b : doc.drawing().blocks)
+            for (const Entity& e : b.entities) got.push_back(e.id);
+        std::vector<std::int64_t> renumbered(ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) renumbered[i] = std::int64_t(i) + 1;
+        EXPECT_EQ(got, c.kept ? ids : renumbered);
+        EXPECT_EQ(doc.drawing().nextId, *std::max_element(got.begin(), got.end()) + 1);
+    }
 }
 
 TEST(Document, ZoomExtentsFitsTheDrawingIntoTheView) {
